@@ -12,6 +12,7 @@
 #include <grp.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,7 +58,9 @@ class HeadlessChildRun : public ::testing::Test {
 
     // Starts `ormex --headless ARGS...` with ORMEX_HOME set to the home folder and the
     // variables of `extraEnv` ("NAME=value") added; its standard output and error go to
-    // out.txt of the home folder.
+    // out.txt of the home folder. With fileSizeLimit_ set, the run starts under that limit on
+    // the size of the files it writes (RLIMIT_FSIZE, as `ulimit -f` sets it), this process
+    // keeping its own.
     void StartHeadless(std::vector<std::string> args,
                        const std::vector<std::string> &extraEnv = {}) {
         const std::string program = (std::filesystem::path(ORMEX_BIN_DIR) / "ormex").string();
@@ -71,6 +74,23 @@ class HeadlessChildRun : public ::testing::Test {
         std::vector<char *> envp = Pointers(env);
         args.insert(args.begin(), {program, "--headless"});
         std::vector<char *> argv = Pointers(args);
+        if (fileSizeLimit_ > 0) {
+            posix_spawn_file_actions_destroy(&actions);
+            // Only system calls between fork and exec: everything is made before.
+            struct rlimit limit {};
+            ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+            limit.rlim_cur = fileSizeLimit_;
+            pid_ = fork();
+            ASSERT_GE(pid_, 0);
+            if (pid_ == 0) {
+                const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                if (fd < 0 || dup2(fd, 1) < 0 || dup2(fd, 2) < 0 || setrlimit(RLIMIT_FSIZE, &limit))
+                    _exit(126);
+                execve(program.c_str(), argv.data(), envp.data());
+                _exit(127);
+            }
+            return;
+        }
         const int spawned =
             posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
@@ -195,6 +215,7 @@ class HeadlessChildRun : public ::testing::Test {
     std::filesystem::path home_;
     pid_t pid_ = -1;
     int exitStatus_ = -1;
+    rlim_t fileSizeLimit_ = 0; // none
 };
 
 } // namespace ormex::testing

@@ -56,16 +56,21 @@ struct BuiltInMatrix {
 } gBuiltInMatrix;
 
 // The file of that name in the matrix folder, else the name as a path. An absolute path (a
-// file chosen anywhere) is opened as it is: it names no file of the matrix folder.
-FILE *OpenMatrixFile(const char *name) {
-    if (name[0] == '/') return std::fopen(name, "r");
+// file chosen anywhere) is opened as it is: it names no file of the matrix folder. Only a
+// regular file is read (a named pipe would block, a device never end); *why says why none
+// could be opened.
+FILE *OpenMatrixFile(const char *name, std::string *why) {
+    if (name[0] == '/') return OpenRegularFile(name, why);
     char path[kPathMax];
     SetFilePathInLocal(path, gMatrixParID, name);
-    FILE *f = path[0] ? std::fopen(path, "r") : nullptr;
-    // The reason the note gives is the matrix folder's (where a name is looked for first).
-    const int error = errno;
-    if (!f) f = std::fopen(name, "r");
-    if (!f && path[0]) errno = error;
+    FILE *f = path[0] ? OpenRegularFile(path, why) : nullptr;
+    if (f || !path[0]) return f ? f : OpenRegularFile(name, why);
+    // The reason the note gives is the matrix folder's (where a name is looked for first),
+    // unless there is no such file there and the name as a path is refused for a reason.
+    const bool missingThere = errno == ENOENT;
+    std::string here;
+    f = OpenRegularFile(name, &here);
+    if (!f && missingThere && errno != ENOENT && why) *why = here;
     return f;
 }
 
@@ -86,10 +91,10 @@ void LoadDefaultWeightMatrix() {
 u32 LoadWeightMatrix(const char *name) {
     gMatrixProblem[0] = 0;
     if (!name) return kMatrixCannotOpen;
-    errno = 0;
-    FILE *f = OpenMatrixFile(name);
+    std::string why;
+    FILE *f = OpenMatrixFile(name, &why);
     if (!f) {
-        std::snprintf(gMatrixProblem, sizeof gMatrixProblem, "%s", SystemReason(errno).c_str());
+        std::snprintf(gMatrixProblem, sizeof gMatrixProblem, "%s", why.c_str());
         return kMatrixCannotOpen;
     }
     char line[kLineMax];

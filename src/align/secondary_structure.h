@@ -6,6 +6,8 @@
 //
 // None of these set redraw bits: callers redraw.
 #pragma once
+#include <string>
+
 #include "platform/types.h"
 
 namespace ormex {
@@ -27,9 +29,12 @@ void DoAssignType(i16 layer, u16 kind);
 
 // Reads a prediction (one letter per residue, an optional '>' title line) into the
 // predicted word of the layer's amino acids and sets layer flag 0x2000000. 0 loaded;
-// 1 the file cannot be read or holds no prediction. Warns when letters are left over
-// and when characters were not understood.
-u32 DoLoadSSpredIntoLayer(const char *path, i16 layer);
+// 1 the file cannot be read or holds no prediction (*why, when given, says which). Warns
+// when letters are left over and when characters were not understood.
+u32 DoLoadSSpredIntoLayer(const char *path, i16 layer, std::string *why = nullptr);
+// The same, and a failure is said: "No secondary-structure prediction could be read from
+// PATH: REASON." (the Load Sec. Struct. Pred. items and the script's open ss).
+u32 LoadSSPredictionOrSay(const char *path, i16 layer);
 // The same on a text in memory (length bytes).
 void LoadSSpredIntoLayer(i16 layer, const char *text, u32 length);
 

@@ -53,8 +53,8 @@ void ReadCodonWeights(i32 w[3]) {
     w[2] = 1;
     char path[kPathMax];
     SetFilePathInLocal(path, gMatrixParID, "codon_weight.txt");
-    FILE *f = path[0] ? std::fopen(path, "r") : nullptr;
-    if (!f) f = std::fopen("codon_weight.txt", "r");
+    FILE *f = path[0] ? OpenRegularFile(path) : nullptr;
+    if (!f) f = OpenRegularFile("codon_weight.txt");
     if (!f) return;
     char line[kLineMax];
     while (myfgets(f, line) == 0) {

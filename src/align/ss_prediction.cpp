@@ -61,18 +61,34 @@ void LoadSSpredIntoLayer(i16 layer, const char *text, u32 length) {
                         static_cast<i32>(ignored), 0);
 }
 
-u32 DoLoadSSpredIntoLayer(const char *path, i16 layer) {
-    std::string text;
-    if (!path || !ReadWholeFile(path, text, kMaxPredictionFile)) return 1;
+u32 DoLoadSSpredIntoLayer(const char *path, i16 layer, std::string *why) {
+    std::string text, reason;
+    const auto fail = [&](const char *what) {
+        if (why) *why = what ? what : reason;
+        return 1u;
+    };
+    if (!path || !ReadWholeFile(path, text, kMaxPredictionFile, &reason))
+        return fail(path ? nullptr : "no file was named");
     std::size_t start = 0;
     if (!text.empty() && text[0] == '>') {
         const std::size_t end = text.find_first_of("\n\r");
-        if (end == std::string::npos) return 1; // the title never ends
+        if (end == std::string::npos) return fail("its title line never ends");
         start = end + 1;
     }
-    if (start >= text.size()) return 1;
+    if (start >= text.size()) return fail("it holds no letter of a prediction");
     LoadSSpredIntoLayer(layer, text.data() + start, static_cast<u32>(text.size() - start));
     return 0;
+}
+
+u32 LoadSSPredictionOrSay(const char *path, i16 layer) {
+    std::string why;
+    const u32 result = DoLoadSSpredIntoLayer(path, layer, &why);
+    if (result != 0)
+        ShowMessage(
+            FileNote("No secondary-structure prediction could be read from", path ? path : "", why)
+                .c_str(),
+            0);
+    return result;
 }
 
 void DoSelectSSpredDifference(i16 layer) {

@@ -213,6 +213,8 @@ int AppMain(int argc, char **argv) {
     // SIGTERM, SIGINT and SIGHUP quit by the road of Quit, whatever is on screen: the
     // platform answers every wait with the quit request and cancels its modal questions.
     InstallQuitSignalHandlers();
+    // A write past the file-size limit fails and is said, as on a full disk.
+    IgnoreFileSizeSignal();
     gDocumentNotOpened = false;
     ClearFailedWrites();
     StartUp(argc > 0 ? argv[0] : nullptr);

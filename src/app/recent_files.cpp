@@ -91,7 +91,7 @@ void InitRecentFiles() {
 
 u32 LoadRecentFilesNames(const char *path) {
     if (!path) path = gPathAndFilename;
-    FILE *f = std::fopen(path, "rb");
+    FILE *f = OpenRegularFile(path);
     if (!f) return 1;
     if (std::fgetc(f) != 'M') {
         std::fclose(f);

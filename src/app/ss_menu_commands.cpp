@@ -51,8 +51,7 @@ void DoLoadPrediction(u16) {
     u32 size = 0;
     if (Open_File(1, 9, &size) != 0) return;
     const std::string path = gPathAndFilename;
-    if (DoLoadSSpredIntoLayer(path.c_str(), CurrentLayer()) != 0)
-        ShowMessage(("No secondary-structure prediction could be read from " + path).c_str(), 0);
+    LoadSSPredictionOrSay(path.c_str(), CurrentLayer());
     gMustRedrawWindow |= kRedrawAlignment;
 }
 

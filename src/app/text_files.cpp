@@ -495,10 +495,11 @@ u32 OpenTextFileWindowAt(const char *file, u16 newCount) {
     const auto cannotOpen = [&]() {
         const std::string reason = why.empty() ? SystemReason(errno) : why;
         FreeSlot(slot);
-        ShowMessage((std::string("Can't open file:  ") + path + " (" + reason + ")").c_str(), 0);
+        ShowMessage(CannotOpenNote(path, reason).c_str(), 0);
         return 1u;
     };
-    t.file = std::fopen(path.c_str(), "rb");
+    // Only a regular file: a named pipe would block the program and a device never end.
+    t.file = OpenRegularFile(path.c_str(), &why);
     if (!t.file) return cannotOpen();
     gTextFileSortedBy = 0;
     char first[kLineMax];
@@ -525,7 +526,7 @@ u32 OpenTextFileWindowAt(const char *file, u16 newCount) {
             return 1;
         }
         path = gPathAndFilename;
-        t.file = std::fopen(path.c_str(), "rb");
+        t.file = OpenRegularFile(path.c_str(), &why);
         if (!t.file) return cannotOpen();
         myfgets(t.file, first);
     }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
@@ -278,13 +279,11 @@ FileLook LookForFile(const char *path, std::string *why) {
         reason = "no path";
     } else if (std::strlen(path) >= kPathMax) {
         reason = "the path is longer than " + std::to_string(kPathMax - 1) + " characters";
-    } else if (FILE *f = std::fopen(path, "rb")) {
+    } else if (FILE *f = OpenRegularFile(path, &reason)) {
         std::fclose(f);
         return FileLook::kFound;
     } else if (errno == ENOENT || errno == ENOTDIR) {
         return FileLook::kMissing;
-    } else {
-        reason = std::strerror(errno);
     }
     if (why) *why = reason;
     return FileLook::kNoAnswer;
@@ -329,7 +328,7 @@ i32 LocationFromFullPath(i16 length, const char *fullPath, i16 *vRefNum, u32 *di
 
 int compressFile(const char *path, const char *gzPath) {
     if (!path || !gzPath) return -1;
-    FILE *in = std::fopen(path, "rb");
+    FILE *in = OpenRegularFile(path);
     if (!in) return -1;
     const bool ok = ReplaceFileAtomically(gzPath, [in](int fd, const std::string &) {
         const int own = dup(fd); // gzclose closes the descriptor it was given
@@ -358,6 +357,7 @@ int compressFile(const char *path, const char *gzPath) {
 namespace {
 
 constexpr const char *kNotRegularFile = "not a regular file";
+constexpr const char *kNoFileNamed = "no file was named";
 
 // The problem of a file that OpenRegularFile refused, from errno and its reason.
 DocumentProblem OpenProblem(int error, const std::string &why) {
@@ -369,14 +369,29 @@ DocumentProblem OpenProblem(int error, const std::string &why) {
 
 DocumentProblem ExpandGzipFile(const char *gzPath, const char *name, u32 where, u64 maxBytes,
                                std::string *reason) {
-    if (!gzPath || !name) return DocumentProblem::kCannotOpen;
+    // Every refusal carries its reason: the note that shows it never ends in an empty one.
+    const auto refuse = [reason](DocumentProblem problem, const std::string &why) {
+        if (reason) *reason = why;
+        return problem;
+    };
+    if (!gzPath || !gzPath[0]) return refuse(DocumentProblem::kMissing, kNoFileNamed);
     // Only a plain file name may come here: it must not lead out of the chosen folder.
-    if (!name[0] || std::strchr(name, '/') || std::strcmp(name, ".") == 0 ||
+    if (!name || !name[0] || std::strchr(name, '/') || std::strcmp(name, ".") == 0 ||
         std::strcmp(name, "..") == 0)
-        return DocumentProblem::kCannotExpand;
+        return refuse(DocumentProblem::kCannotExpand,
+                      std::string("\"") + (name ? name : "") + "\" is not a plain file name");
     const u32 folder = where == 1 ? gTempParID : where == 2 ? gDownloadParID : gParID;
-    SetFilePath(folder, name);
-    if (!gPathAndFilename[0]) return DocumentProblem::kCannotExpand;
+    // The path of the expanded file is made here, not by SetFilePath: its refusal (a long
+    // home folder) belongs in the caller's one note, not in a message of its own.
+    const std::string expanded = FolderFilePath(folder, name);
+    gPathAndFilename[0] = 0;
+    if (expanded.empty())
+        return refuse(DocumentProblem::kCannotExpand, "the program's folder for it is not known");
+    if (!PathFits(expanded))
+        return refuse(DocumentProblem::kCannotExpand,
+                      "the expanded file's path " + PathForNote(expanded) + " would be too long (" +
+                          LengthOverLimit(expanded) + ")");
+    std::memcpy(gPathAndFilename, expanded.c_str(), expanded.size() + 1);
     std::string why;
     FILE *file = OpenRegularFile(gzPath, &why);
     if (!file) {
@@ -390,8 +405,9 @@ DocumentProblem ExpandGzipFile(const char *gzPath, const char *name, u32 where, 
     std::fclose(file);
     gzFile in = fd < 0 ? nullptr : gzdopen(fd, "rb");
     if (!in) {
+        const int error = errno;
         if (fd >= 0) close(fd);
-        return DocumentProblem::kCannotOpen;
+        return refuse(DocumentProblem::kCannotOpen, SystemReason(error));
     }
     DocumentProblem problem = DocumentProblem::kNone;
     int writeError = 0;
@@ -433,7 +449,7 @@ DocumentProblem ExpandGzipFile(const char *gzPath, const char *name, u32 where, 
     }
     if (in) gzclose(in);
     if (problem == DocumentProblem::kCannotExpand && reason)
-        *reason = std::strerror(writeError ? writeError : EIO);
+        *reason = SystemReason(writeError ? writeError : EIO);
     return problem;
 }
 
@@ -455,7 +471,7 @@ namespace {
 FILE *OpenRegular(const char *path, int flags, const char *how, std::string *why) {
     if (!path || !path[0]) {
         errno = ENOENT;
-        if (why) *why = std::strerror(errno);
+        if (why) *why = kNoFileNamed;
         return nullptr;
     }
     const int fd = open(path, flags | O_NONBLOCK | O_CLOEXEC, 0666);
@@ -486,6 +502,19 @@ FILE *OpenRegular(const char *path, int flags, const char *how, std::string *why
 
 FILE *OpenRegularFile(const char *path, std::string *why) {
     return OpenRegular(path, O_RDONLY, "rb", why);
+}
+
+std::string CannotOpenNote(const std::string &path, const std::string &why) {
+    if (path.empty()) return std::string("Can't open file: ") + kNoFileNamed + ".";
+    return "Can't open file:  " + PathForNote(path) + " (" + (why.empty() ? SystemReason(0) : why) +
+           ")";
+}
+
+FILE *OpenRegularFileOrSay(const char *path) {
+    std::string why;
+    FILE *f = OpenRegularFile(path, &why);
+    if (!f) ShowMessage(CannotOpenNote(path ? path : "", why).c_str(), 0);
+    return f;
 }
 
 FILE *OpenRegularFileForWriting(const char *path, bool append, std::string *why) {
@@ -520,6 +549,79 @@ bool NameStaysInFolder(const char *name) {
         if (!end) return true;
         part = end + 1;
     }
+}
+
+bool RealPathOfFile(const std::string &path, std::string *real) {
+    std::string p = path.empty() ? std::string(".") : path;
+    for (int links = 0;; ++links) {
+        // The longest beginning of p that is there (as a name: a link counts, followed or
+        // not), and the names after it.
+        std::string head = p, rest;
+        struct stat st {};
+        while (lstat(head.c_str(), &st) != 0) {
+            if (errno != ENOENT) return false;
+            const std::size_t slash = head.find_last_of('/');
+            if (slash == std::string::npos) {
+                rest = "/" + head + rest;
+                head = ".";
+            } else {
+                rest = head.substr(slash) + rest;
+                head = slash == 0 ? "/" : head.substr(0, slash);
+            }
+        }
+        // Below a name that is not there, ".." cannot be resolved: the system refuses it.
+        if (rest.find("/../") != std::string::npos || rest.ends_with("/..")) {
+            errno = ENOENT;
+            return false;
+        }
+        char resolved[PATH_MAX];
+        if (realpath(head.c_str(), resolved)) {
+            *real = std::string(resolved) +
+                    (std::strcmp(resolved, "/") == 0 && !rest.empty() ? rest.substr(1) : rest);
+            return true;
+        }
+        // Only the last name of head can fail here: a link whose target is not there. It is
+        // followed by hand, as the system follows it when a file is made through it.
+        if (errno != ENOENT || !S_ISLNK(st.st_mode)) return false;
+        if (links >= 40) {
+            errno = ELOOP;
+            return false;
+        }
+        char target[PATH_MAX];
+        const ssize_t n = readlink(head.c_str(), target, sizeof target - 1);
+        if (n < 0) return false;
+        target[n] = 0;
+        std::string next = target;
+        if (next.empty()) {
+            errno = ENOENT;
+            return false;
+        }
+        if (next[0] != '/') {
+            const std::size_t slash = head.find_last_of('/');
+            next = (slash == std::string::npos ? std::string(".")
+                                               : head.substr(0, slash == 0 ? 1 : slash)) +
+                   "/" + next;
+        }
+        p = next + rest;
+    }
+}
+
+bool PathLeadsInsideFolder(const std::string &folder, const std::string &path, std::string *why) {
+    std::string realFolder, realPath;
+    const auto fail = [why](const std::string &reason) {
+        if (why) *why = reason;
+        return false;
+    };
+    char resolved[PATH_MAX];
+    if (!realpath(folder.c_str(), resolved)) return fail(SystemReason(errno));
+    realFolder = resolved;
+    if (!RealPathOfFile(path, &realPath)) return fail(SystemReason(errno));
+    if (realPath == realFolder) return fail("it is the folder itself");
+    const std::string below = realFolder == "/" ? realFolder : realFolder + "/";
+    if (realPath.size() > below.size() && realPath.compare(0, below.size(), below) == 0)
+        return true;
+    return fail("it leads to " + PathForNote(realPath) + ", outside the folder " +
+                PathForNote(realFolder));
 }
 
 std::string ShortPathForField(const std::string &path, std::size_t most) {
@@ -574,13 +676,17 @@ DocumentFile PrepareDocument(const char *path, const char *expandName) {
 }
 
 std::string DocumentProblemText(const DocumentFile &doc, const char *path) {
-    const std::string p = path ? path : "";
+    if (doc.problem == DocumentProblem::kNone) return "";
+    // Never an empty path or reason: a note says which file and why.
+    if (!path || !path[0]) return "Cannot open file: no file was named.";
+    const std::string p = PathForNote(path);
+    const std::string reason = doc.reason.empty() ? SystemReason(0) : doc.reason;
     switch (doc.problem) {
     case DocumentProblem::kNone:
         return "";
     case DocumentProblem::kMissing:
     case DocumentProblem::kCannotOpen:
-        return "Cannot open file: " + p + " (" + doc.reason + ")";
+        return "Cannot open file: " + p + " (" + reason + ")";
     case DocumentProblem::kNotRegular:
         return p + " is not a regular file: it cannot be opened as a document.";
     case DocumentProblem::kDamagedGzip:
@@ -589,16 +695,20 @@ std::string DocumentProblemText(const DocumentFile &doc, const char *path) {
         return p + " expands to more than " + std::to_string(gMaxExpandedFileMB) +
                " MB (the limit set for gzip files): it was not opened.";
     case DocumentProblem::kCannotExpand:
-        return p + " cannot be expanded into the temporary folder: " + doc.reason + ".";
+        return p + " cannot be expanded into the temporary folder: " + reason + ".";
     case DocumentProblem::kStopped:
         return "The expansion of " + p + " was stopped: it was not opened.";
     }
     return "";
 }
 
-bool ReadWholeFile(const char *path, std::string &out, std::size_t maxSize) {
-    FILE *f = path ? std::fopen(path, "rb") : nullptr;
-    if (!f) return false;
+bool ReadWholeFile(const char *path, std::string &out, std::size_t maxSize, std::string *why) {
+    std::string refusal;
+    FILE *f = OpenRegularFile(path, &refusal);
+    if (!f) {
+        if (why) *why = refusal;
+        return false;
+    }
     // Room for a regular file's size at once (one block instead of one per doubling; the
     // fresh pages of each are dear at start-up, which reads the rotamer library this way).
     struct stat st {};
@@ -607,14 +717,19 @@ bool ReadWholeFile(const char *path, std::string &out, std::size_t maxSize) {
     char buf[8192];
     std::size_t n;
     bool ok = true;
+    errno = 0;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
         out.append(buf, n);
         if (out.size() > maxSize) {
             ok = false;
+            if (why) *why = "it holds more than " + std::to_string(maxSize) + " bytes";
             break;
         }
     }
-    if (std::ferror(f)) ok = false;
+    if (std::ferror(f)) {
+        ok = false;
+        if (why) *why = SystemReason(errno);
+    }
     std::fclose(f);
     return ok;
 }
@@ -645,7 +760,7 @@ void AppendFormatV(std::string &out, const char *format, va_list args) {
 u32 CheckSumPDB(const char *path) {
     uLong sum = adler32(0L, Z_NULL, 0);
     if (!path || !path[0]) return static_cast<u32>(sum);
-    FILE *f = std::fopen(path, "rb");
+    FILE *f = OpenRegularFile(path);
     if (!f) return static_cast<u32>(sum);
     unsigned char block[1024];
     std::size_t n;

@@ -192,6 +192,11 @@ int uncompressFile(const char *gzPath, const char *name, u32 where);
 // as a document would block or never end). Null with the reason in *why otherwise
 // (errno is kept: ENOENT for a missing file).
 FILE *OpenRegularFile(const char *path, std::string *why = nullptr);
+// The note of a file that could not be opened for reading: "Can't open file:  PATH (WHY)",
+// "Can't open file: no file was named." for an empty path.
+std::string CannotOpenNote(const std::string &path, const std::string &why);
+// OpenRegularFile, and CannotOpenNote shown when it fails.
+FILE *OpenRegularFileOrSay(const char *path);
 // The same for writing ("w": emptied first, created when missing) or appending ("a"): a
 // named pipe, a device or a folder is refused without waiting and without being touched.
 FILE *OpenRegularFileForWriting(const char *path, bool append, std::string *why = nullptr);
@@ -199,6 +204,17 @@ FILE *OpenRegularFileForWriting(const char *path, bool append, std::string *why 
 // Whether a name given relative to a folder stays inside it: not empty, not absolute and
 // without a ".." component.
 bool NameStaysInFolder(const char *name);
+// Where path leads once every symbolic link on its way is followed: the real path of its
+// longest beginning that exists, with the rest (names not there yet) after it. A link whose
+// target is not there is followed to that target (a file written through it would be made
+// there). False with errno (ELOOP past 40 links, ENOTDIR, EACCES ...) when the system
+// cannot tell.
+bool RealPathOfFile(const std::string &path, std::string *real);
+// Whether path (a name joined to the folder) leads, by its real path, below the real path
+// of folder: a link inside the folder that points elsewhere leads out of it. False with the
+// reason in *why ("it leads to /elsewhere/x.pdb, outside the folder /home/ann/usrstuff", or
+// the system's reason when the way cannot be followed).
+bool PathLeadsInsideFolder(const std::string &folder, const std::string &path, std::string *why);
 
 // Whether path is a regular file that begins with the gzip magic bytes.
 bool IsGzipFile(const char *path);
@@ -247,9 +263,10 @@ DocumentProblem ExpandGzipFile(const char *gzPath, const char *name, u32 where, 
 // The message that tells what went wrong (empty when nothing did).
 std::string DocumentProblemText(const DocumentFile &doc, const char *path);
 // Appends the whole file to out; false when it cannot be opened or read, or when it holds more
-// than maxSize bytes (out then holds the first part).
+// than maxSize bytes (out then holds the first part); *why (when given) then says why. Only
+// a regular file is read (OpenRegularFile): a named pipe or a device is refused at once.
 bool ReadWholeFile(const char *path, std::string &out,
-                   std::size_t maxSize = static_cast<std::size_t>(-1));
+                   std::size_t maxSize = static_cast<std::size_t>(-1), std::string *why = nullptr);
 // Adler-32 of the file's bytes; 1 (the value of empty input) for a null or empty path or a
 // file that cannot be opened.
 u32 CheckSumPDB(const char *path);

@@ -1,7 +1,6 @@
 // Loading, lookup and release of the GROMOS96 parameter tables.
 #include "energy/energy_params.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -49,9 +48,10 @@ struct ParamReader {
     bool open() {
         const std::string path = SetFilePath(gParamsParID, name);
         if (path.empty()) return false; // SetFilePath said why
-        f = std::fopen(path.c_str(), "rb");
+        std::string why;
+        f = OpenRegularFile(path.c_str(), &why);
         if (!f) {
-            ShowMessage(FileNote("Cannot open file", path, errno).c_str(), 0);
+            ShowMessage(FileNote("Cannot open file", path, why).c_str(), 0);
             return false;
         }
         return true;

@@ -1,7 +1,6 @@
 // The empirical pair potential: loading the table and the per-residue threading energy.
 #include "energy/pairpot.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -157,9 +156,10 @@ u32 LoadPairPotential(char *name, u16 slot) {
     }
     const std::string path = SetFilePath(gStuffParID, file);
     if (path.empty()) return 1; // SetFilePath said why
-    FILE *f = std::fopen(path.c_str(), "rb");
+    std::string why;
+    FILE *f = OpenRegularFile(path.c_str(), &why);
     if (!f) {
-        ShowMessage(FileNote("Can't open file", path, errno).c_str(), 0);
+        ShowMessage(FileNote("Can't open file", path, why).c_str(), 0);
         return 1;
     }
     char buf[kLineMax];

@@ -70,7 +70,7 @@ int ReadLines(const char *path, std::vector<std::string> &lines) {
     struct stat st {};
     if (::stat(path, &st) != 0) return 1;
     if (!S_ISREG(st.st_mode)) return 2;
-    FILE *f = std::fopen(path, "rb");
+    FILE *f = OpenRegularFile(path);
     if (!f) return 1;
     char buf[kLineMax];
     while (myfgets(f, buf) == 0)

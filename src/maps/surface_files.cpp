@@ -100,16 +100,11 @@ struct Bytes {
 // Reads the whole file; 3 when it cannot be opened (*why, when given, says why), 2 when it
 // is too large.
 int ReadFile(const char *path, Bytes &b, std::string *why = nullptr) {
-    FILE *f = OpenRegularFile(path, why);
-    if (!f) return 3;
-    std::fclose(f);
-    errno = 0;
-    if (!ReadWholeFile(path, b.data, kMaxReadBytes)) {
-        if (b.data.size() >= kMaxReadBytes) return 2;
-        if (why) *why = SystemReason(errno);
-        return 3;
-    }
-    return 0;
+    std::string reason;
+    if (ReadWholeFile(path, b.data, kMaxReadBytes, &reason)) return 0;
+    if (b.data.size() >= kMaxReadBytes) return 2;
+    if (why) *why = reason;
+    return 3;
 }
 
 // A note about a file: its text, then the file it is about ("TEXT (PATH)").

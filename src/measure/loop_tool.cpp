@@ -126,9 +126,9 @@ void OpenLoopConstraintFiles(bool open) {
     if (!open) return;
     const std::string constraints = SetFilePath(gUsrStuffParID, "constraints.txt");
     const std::string angles = SetFilePath(gUsrStuffParID, "angles.txt");
-    gRebuiltLoop.constraintsFile = std::fopen(constraints.c_str(), "rb");
+    gRebuiltLoop.constraintsFile = OpenRegularFile(constraints.c_str());
     errno = 0;
-    gRebuiltLoop.anglesFile = angles.empty() ? nullptr : std::fopen(angles.c_str(), "rb");
+    gRebuiltLoop.anglesFile = angles.empty() ? nullptr : OpenRegularFile(angles.c_str());
     if (!gRebuiltLoop.anglesFile) gRebuiltLoop.anglesFileError = errno;
 }
 

@@ -40,7 +40,7 @@ FILE *OpenPrositeData() {
         if (!folder) continue;
         SetFilePathInLocal(path, folder, "prosite.dat");
         if (!path[0]) continue;
-        if (FILE *f = std::fopen(path, "rb")) return f;
+        if (FILE *f = OpenRegularFile(path)) return f;
     }
     return nullptr;
 }

@@ -220,15 +220,25 @@ class MolFileReader {
         std::size_t len = 0;
         if (!ReadLine(line, &len)) return RecordRead::kEnd;
         ++number_;
-        rec->name.assign(line, std::min<std::size_t>(std::strlen(line), 11));
         rec->atoms.clear();
         rec->bonds.clear();
+        // Each record stands on its own: a "$$$$" line ends it wherever it comes, so a record
+        // cut short never takes the lines of the next one as its own.
+        if (EndsRecord(line)) {
+            rec->name.clear();
+            return EndedEarly(*rec, "before its counts line");
+        }
+        rec->name.assign(line, std::min<std::size_t>(std::strlen(line), 11));
         char counts[kLineMax];
         std::size_t countsLen = 0;
-        if (!ReadLine(line, &len) || !ReadLine(line, &len) || !ReadLine(counts, &countsLen)) {
-            if (rec->name.find_first_not_of(" \t") != std::string::npos)
-                Note(*rec, "the file ends before the record's counts line");
-            return RecordRead::kEnd;
+        for (int k = 0; k < 3; ++k) {
+            char *into = k == 2 ? counts : line;
+            if (!ReadLine(into, k == 2 ? &countsLen : &len)) {
+                if (rec->name.find_first_not_of(" \t") != std::string::npos)
+                    Note(*rec, "the file ends before the record's counts line");
+                return RecordRead::kEnd;
+            }
+            if (EndsRecord(into)) return EndedEarly(*rec, "before its counts line");
         }
         long nAtoms = 0, nBonds = 0;
         const long countsLine = line_;
@@ -242,6 +252,7 @@ class MolFileReader {
                            "its counts line (line " + std::to_string(line_) + ") is not valid");
         for (long i = 0; i < nAtoms; ++i) {
             if (!ReadLine(line, &len)) return CutShort(*rec);
+            if (EndsRecord(line)) return EndedEarly(*rec, LinesOf(i, nAtoms, "atom"));
             MolAtom a{};
             if (!FieldCoordinate(line, len, 0, 10, &a.xyz[0]) ||
                 !FieldCoordinate(line, len, 10, 10, &a.xyz[1]) ||
@@ -254,6 +265,7 @@ class MolFileReader {
         long repeats = 0, firstRepeat = 0;
         for (long i = 0; i < nBonds; ++i) {
             if (!ReadLine(line, &len)) return CutShort(*rec);
+            if (EndsRecord(line)) return EndedEarly(*rec, LinesOf(i, nBonds, "bond"));
             long a = 0, b = 0, type = 0;
             if (!ReadBondLine(line, len, &a, &b, &type))
                 return Damaged(*rec, "bond line " + std::to_string(i + 1) + " (line " +
@@ -326,6 +338,19 @@ class MolFileReader {
     RecordRead Damaged(const MolRecord &rec, const std::string &what) {
         Note(rec, what + "; the record was left out");
         SkipToNextRecord();
+        return RecordRead::kSkip;
+    }
+    static bool EndsRecord(const char *line) { return StartsWith(line, "$$$$"); }
+    // "after 1 of its 3 atom lines"
+    static std::string LinesOf(long read, long count, const char *what) {
+        return "after " + std::to_string(read) + " of its " + std::to_string(count) + " " + what +
+               " line" + (count == 1 ? "" : "s");
+    }
+    // The "$$$$" just read ends a record that is not whole: it is left out, and the next
+    // record begins on the next line.
+    RecordRead EndedEarly(const MolRecord &rec, const std::string &where) {
+        Note(rec, "it ends (\"$$$$\" on line " + std::to_string(line_) + ") " + where +
+                      "; the record was left out");
         return RecordRead::kSkip;
     }
     RecordRead CutShort(const MolRecord &rec) {

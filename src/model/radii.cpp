@@ -39,7 +39,7 @@ bool ParseRadiusLine(const char *line, char symbol[2], double *radius) {
 
 int ReadPeriodicTableFrom(const char *path) {
     if (!path || !*path) return 0;
-    FILE *f = std::fopen(path, "rb");
+    FILE *f = OpenRegularFile(path);
     if (!f) return 0;
     char line[kLineMax];
     int changed = 0;

@@ -2,7 +2,6 @@
 #include "model/rotolib.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -216,11 +215,10 @@ i32 LoadRotoLibFile(const char *path) {
     gRotolibDamagedLine = 0;
     gRotolibOpenFailure.clear();
     MissingText().clear();
-    std::string text;
-    errno = 0;
-    if (!path || !ReadWholeFile(path, text)) {
+    std::string text, why;
+    if (!path || !ReadWholeFile(path, text, static_cast<std::size_t>(-1), &why)) {
         // Kept for the message: the file and why it could not be read.
-        gRotolibOpenFailure = FileNote("Cannot Open", path ? path : "", errno);
+        gRotolibOpenFailure = FileNote("Cannot Open", path ? path : "", why);
         return kRotolibCannotOpen;
     }
     std::string dropped;

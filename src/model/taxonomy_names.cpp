@@ -166,7 +166,7 @@ i32 LookUpName(const char *name, const char *path) {
         gNames.size = size;
         gNames.modified = modified;
     }
-    FILE *f = std::fopen(path, "rb");
+    FILE *f = OpenRegularFile(path);
     if (!f) return 0;
     const u64 h = FoldedHash(name);
     char line[kLineSize];
@@ -225,7 +225,7 @@ void GetSpeciesFromTaxonFile(char *out, i32 id, const char *path) {
             return;
         }
     }
-    FILE *f = path ? std::fopen(path, "rb") : nullptr;
+    FILE *f = path ? OpenRegularFile(path) : nullptr;
     if (!f) return;
     char line[kLineSize];
     NameLine parsed;

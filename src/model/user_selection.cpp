@@ -98,7 +98,7 @@ u32 SaveUserSelectionToFile(i16 layer, u16, const char *path) {
 
 u32 RestoreUserSelectionFromFile(u16 layer, u16, const char *path) {
     if (!path || layer >= kMaxLayers) return 1;
-    FILE *f = std::fopen(path, "rb");
+    FILE *f = OpenRegularFile(path);
     if (!f) return 1;
     LayerRecord &L = PDB[layer];
     char line[1024];

@@ -345,7 +345,7 @@ void ReadLoopAngleLines(std::FILE *f, LoopAngleSet *sets, u16 lines) {
 
 void LoadLoopAngles(u16 span) {
     const char *name = span < 6 ? "tinyloop.txt" : span <= 8 ? "smalloop.txt" : "initloop.txt";
-    std::FILE *f = std::fopen(SetFilePath(gStuffParID, name), "rb");
+    std::FILE *f = OpenRegularFile(SetFilePath(gStuffParID, name));
     char line[kLineMax];
     if (!f || myfgets(f, line) != 0 || std::strncmp(line, "#INIT_LOOP", 10) != 0) {
         if (f) std::fclose(f);

@@ -172,7 +172,7 @@ LoopDBReader::~LoopDBReader() {
 }
 
 bool LoopDBReader::Open(const std::string &path) {
-    f_ = std::fopen(path.c_str(), "rb");
+    f_ = OpenRegularFile(path.c_str());
     if (!f_) {
         error_ = "Can't find '_loopDB_' in the '_stuff_' directory";
         return false;

@@ -90,7 +90,7 @@ i32 Make3DfromSDF(i16 layer, u16 group) {
     if (HttpToFile(submit, replyPath).result != kHttpDone) return 1;
     // The job's name from the reply page: it becomes part of an address, so only a plain name
     // is taken.
-    std::FILE *reply = std::fopen(replyPath, "r");
+    std::FILE *reply = OpenRegularFile(replyPath);
     std::string job;
     char line[kLineMax];
     while (reply && job.empty() && myfgets(reply, line) == 0)
@@ -105,7 +105,7 @@ i32 Make3DfromSDF(i16 layer, u16 group) {
                                          "/asdl/DRGFIN.MOL",
                                      result, kTransferJobResult) != 0)
         return 1;
-    std::FILE *mol = std::fopen(result, "r");
+    std::FILE *mol = OpenRegularFile(result);
     if (!mol) return 1;
     const i16 rc = Load_mol(currentControlLayer, nullptr, mol, 0, 0);
     std::fclose(mol);

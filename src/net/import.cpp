@@ -152,7 +152,7 @@ u8 ImportTemplate(SocketInfo &server, const std::string &text) {
     request.downloadProgress = true;
     bool accepted = false;
     if (HttpToFile(request, path).result == kHttpDone) {
-        std::FILE *f = std::fopen(path.c_str(), "r");
+        std::FILE *f = OpenRegularFile(path.c_str());
         char line[kLineMax];
         while (f && !accepted && myfgets(f, line) == 0)
             accepted = std::strncmp(line, "REMARK", 6) == 0;
@@ -262,7 +262,7 @@ void ImportMap(std::string text) {
         return;
     }
     const std::string path = gPathAndFilename;
-    std::FILE *f = std::fopen(path.c_str(), "rb");
+    std::FILE *f = OpenRegularFile(path.c_str());
     if (!f) return;
     std::fseek(f, 0, SEEK_END);
     const long size = std::ftell(f);

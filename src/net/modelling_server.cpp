@@ -315,7 +315,7 @@ void DoKeldaModelJobMenu(u16 item, u8 interactive) {
     if (r.layer == kRemoteJobFree) return;
     if (r.kind == 20) {
         if (ImportMotifSearchResults(r.workUnit) != 0) return;
-        std::FILE *f = std::fopen(gPathAndFilename, "r");
+        std::FILE *f = OpenRegularFile(gPathAndFilename);
         char first[kLineMax] = {};
         if (f) {
             myfgets(f, first);

@@ -1,6 +1,5 @@
 // The remote services' part of the frame: the import command behind the text windows'
 // links and the script, and the menu items that start transfers or edit their settings.
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -162,14 +161,8 @@ void MinimiseCompound(u16) {
 void RemoteMotifSearch(u16) {
     u32 size = 0;
     if (Open_File(1, kOpenAnyKind, &size) != 0) return;
-    std::FILE *f = std::fopen(gPathAndFilename, "r");
-    if (!f) {
-        ShowMessage((std::string("Can't open file:  ") + gPathAndFilename + " (" +
-                     SystemReason(errno) + ")")
-                        .c_str(),
-                    0);
-        return;
-    }
+    std::FILE *f = OpenRegularFileOrSay(gPathAndFilename);
+    if (!f) return;
     char line[kLineMax];
     int groups = 0, atoms = 0, distances = 0;
     const bool motif = myfgets(f, line) == 0 && std::strncmp(line, "#SEARCH3D", 9) == 0;

@@ -235,7 +235,7 @@ i32 Failed(const TransferGuard &guard, const char *message) {
 bool SendAlignment(Connection &c) {
     char path[kPathMax];
     SetFilePathInLocal(path, gTempParID, "AlignSelection.txt");
-    std::FILE *f = path[0] ? std::fopen(path, "r") : nullptr;
+    std::FILE *f = path[0] ? OpenRegularFile(path) : nullptr;
     if (f) {
         char line[kLineMax];
         // Every line is sent, the last one too when it has no line break.

@@ -57,7 +57,7 @@ i32 OpenPage(const char *path) {
 std::FILE *OpenForm(const char *name) {
     char path[kPathMax];
     SetFilePathInLocal(path, gStuffParID, name);
-    std::FILE *f = path[0] ? std::fopen(path, "r") : nullptr;
+    std::FILE *f = path[0] ? OpenRegularFile(path) : nullptr;
     if (!f)
         ShowMessage(
             (std::string("Cannot open Kelda-Model submission form: \"") + name + "\"").c_str(), 0);

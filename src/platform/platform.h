@@ -614,6 +614,12 @@ bool IsHeadless();
 // once with their cancel answer (the desktop closes one that is up), Delay returns, and
 // the mouse button reads as up, so the program leaves whatever it shows and quits.
 void InstallQuitSignalHandlers();
+// A write past the file-size limit of the process (ulimit -f, a quota a batch system sets)
+// fails with EFBIG ("File too large") instead of ending the program with SIGXFSZ: the
+// writer then says it, names the file and keeps what was there, as for a full disk.
+// Programs the program starts get the signal's default back (they run under the limit as
+// they would from a shell).
+void IgnoreFileSizeSignal();
 bool QuitSignalPending();
 int QuitSignalNumber(); // the signal that asked (0 none)
 void ClearQuitSignal(); // tests (also forgets the work it stopped)

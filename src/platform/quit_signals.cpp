@@ -2,7 +2,8 @@
 // a pipe whose read end the back end watches, so that a wait of the desktop loop (or of a
 // modal loop inside it) wakes at once. While the flag is set every wait answers a quit
 // request and every modal question answers at once with its cancel item, so the program
-// leaves whatever it shows and goes the way of Quit.
+// leaves whatever it shows and goes the way of Quit. The file-size signal is ignored, so that
+// a write past the limit fails (EFBIG) and its writer says so.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -52,6 +53,13 @@ void InstallQuitSignalHandlers() {
         sigaction(signal, &action, nullptr);
     if (gQuitPipeWatch) RemoveFdWatch(gQuitPipeWatch);
     gQuitPipeWatch = gQuitPipe[0] >= 0 ? AddFdWatch(gQuitPipe[0], DrainQuitPipe, nullptr) : 0;
+}
+
+void IgnoreFileSizeSignal() {
+    struct sigaction action {};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGXFSZ, &action, nullptr);
 }
 
 bool QuitSignalPending() {

@@ -62,7 +62,17 @@ bool Start(const std::vector<std::string> &argv, const SpawnOptions &options, pi
     }
     if (!options.workingDirectory.empty())
         posix_spawn_file_actions_addchdir_np(&actions, options.workingDirectory.c_str());
-    const int rc = posix_spawnp(pid, args[0], &actions, nullptr, args.data(), environ);
+    // A signal the program ignores stays ignored across exec: the file-size signal, which
+    // the program takes as a failed write, gets its default back.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGXFSZ);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+    const int rc = posix_spawnp(pid, args[0], &actions, &attr, args.data(), environ);
+    posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     return rc == 0;
 }

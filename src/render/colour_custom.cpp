@@ -47,7 +47,7 @@ bool ParseColorLine(const char *line, u8 *kind, RGBColor *colour) {
 
 std::vector<std::string> CustomSchemeNames(const char *path) {
     std::vector<std::string> names;
-    FILE *f = path ? std::fopen(path, "rb") : nullptr;
+    FILE *f = path ? OpenRegularFile(path) : nullptr;
     if (!f) return names;
     char line[1024];
     if (myfgets(f, line) == 0 && IsHeader(line))
@@ -58,7 +58,7 @@ std::vector<std::string> CustomSchemeNames(const char *path) {
 }
 
 void ColorByCustomPath(i16 fromLayer, i16 toLayer, const char *path, const char *schemeName) {
-    FILE *f = path ? std::fopen(path, "rb") : nullptr;
+    FILE *f = path ? OpenRegularFile(path) : nullptr;
     if (!f) {
         ShowMessage(FileNote("can't open customcolor file", path ? path : "", errno).c_str(), 0);
         return;

@@ -48,7 +48,14 @@ std::string ScriptFilePath(const std::string &name, const std::string &folder, c
                                           : gTempParID;
     const char *base = FolderPath(id);
     if (!base || !*base) ScriptFailf("%s: the %s folder is unknown.", what, folder.c_str());
-    return std::string(base) + "/" + name;
+    const std::string path = std::string(base) + "/" + name;
+    // The spelling alone is not enough: a link inside the folder may point anywhere. The
+    // real path of the file (of the part of it that is there, for a new file) must lie
+    // below the real path of the folder.
+    std::string why;
+    if (!PathLeadsInsideFolder(base, path, &why))
+        ScriptFailf("%s: %s: %s.", what, PathForNote(path).c_str(), why.c_str());
+    return path;
 }
 
 namespace {
@@ -348,13 +355,23 @@ struct Counts {
     bool Grew() const { return nbLayer > layers || nbTextFiles > texts; }
 };
 
+// The name of a file an open statement reads. An empty name names no file: the script
+// stops, as a failed `open file` stops it (a loader would say "file not found: " and go on).
+std::string ReadName(const std::string &name) {
+    if (name.empty()) ScriptFail("can't open file: no file was named.");
+    return name;
+}
+std::string ReadName(const ScriptValue &v) {
+    return ReadName(ArgString(v));
+}
+
 void LoadStructure(const std::string &path) {
-    OpenDocumentFile(ScriptPath(path), 1);
+    OpenDocumentFile(ScriptPath(ReadName(path)), 1);
 }
 
 void LoadSequence(const std::string &path, u8 flag) {
     if (flag == 2) gAlignWindowDrawStyle |= 0x1;
-    OpenDocumentFile(ScriptPath(path), 1, flag);
+    OpenDocumentFile(ScriptPath(ReadName(path)), 1, flag);
 }
 
 // The import of an id from a server: "disk" (structures only) loads a local file, "net"
@@ -411,7 +428,7 @@ bool Open(int pattern, const ScriptCommandArgs &args) {
     case 5:
     case 6:
     case 7:
-        LoadStructure(ScriptFilePath(ArgString(v[0]), folder, "can't open file"));
+        LoadStructure(ScriptFilePath(ReadName(v[0]), folder, "can't open file"));
         break;
     case 8: // [pdb] from <server> <id>
     case 9: {
@@ -424,7 +441,7 @@ bool Open(int pattern, const ScriptCommandArgs &args) {
         LoadStructure(ScriptFilePath("inline.txt", "temp", "can't open file"));
         break;
     case 12: // sdf <string>
-        PutScriptPath(ArgString(v[0]));
+        PutScriptPath(ReadName(v[0]));
         DoOpenMol();
         break;
     case 13: // sdf from <server> <id>
@@ -432,31 +449,31 @@ bool Open(int pattern, const ScriptCommandArgs &args) {
         break;
     case 14: // seq <string> [in usrstuff]
     case 15:
-        LoadSequence(ScriptFilePath(ArgString(v[0]), folder, "can't open file"), 1);
+        LoadSequence(ScriptFilePath(ReadName(v[0]), folder, "can't open file"), 1);
         break;
     case 16: // seq from <server> <id>
         ImportFrom(ArgString(v[0]), ArgString(v[1]), 8, false);
         break;
     case 17: // dna <string> [in usrstuff]
     case 18:
-        LoadSequence(ScriptFilePath(ArgString(v[0]), folder, "can't open file"), 2);
+        LoadSequence(ScriptFilePath(ReadName(v[0]), folder, "can't open file"), 2);
         break;
     case 19: // text <string> [in usrstuff]
     case 20: {
-        const std::string path = ScriptFilePath(ArgString(v[0]), folder, "can't open file");
+        const std::string path = ScriptFilePath(ReadName(v[0]), folder, "can't open file");
         PutScriptPath(path);
         OpenNewTextWindow();
         break;
     }
     case 21: { // ss <string> in <layer>
-        const std::string path = ArgString(v[0]);
+        const std::string path = ReadName(v[0]);
         const i32 layer = OneLayer(v[1]);
-        DoLoadSSpredIntoLayer(path.c_str(), static_cast<i16>(layer));
+        LoadSSPredictionOrSay(path.c_str(), static_cast<i16>(layer));
         break;
     }
     case 22: { // surface in <layer> <string>
         const i32 layer = OneLayer(v[0]);
-        const std::string path = ArgString(v[1]);
+        const std::string path = ReadName(v[1]);
         if (openORMEXsurface(static_cast<u16>(layer), path.c_str()) >= 0)
             GetSurfParentGroups(static_cast<i16>(layer));
         break;
@@ -470,9 +487,14 @@ bool Open(int pattern, const ScriptCommandArgs &args) {
     case 25: // mmcif <string>
         PutScriptPath(ArgString(v[0]));
         ScriptFail("not implemented yet");
-    default: // bin, matrix, rotolib, tressel alignment: accepted without effect
-        ArgString(v[0]);
+    default: { // bin, matrix, rotolib, tressel alignment: accepted without effect
+        // ... but never without a word about a name that no regular file answers to (a
+        // named pipe, a device, a file that is not there): it is opened as every reader
+        // opens a file, and closed at once.
+        const std::string path = ReadName(v[0]);
+        if (std::FILE *f = OpenRegularFileOrSay(path.c_str())) std::fclose(f);
         break;
+    }
     }
     return before.Grew();
 }

@@ -13,6 +13,7 @@
 #include "measure/motif.h"
 #include "model/clash.h"
 #include "script/args.h"
+#include "script/file_commands.h"
 #include "script/interp.h"
 #include "script/output.h"
 
@@ -171,27 +172,18 @@ ScriptValue OpenFileValue(int, const ScriptCommandArgs &args) {
     std::string path = ArgString(args.values[0]);
     const std::vector<std::string> &w = args.words; // "file", then "in" folder, then "for" mode
     std::string mode = "reading";
-    bool leavesFolder = false;
     for (std::size_t k = 0; k + 1 < w.size(); ++k) {
         if (w[k] == "in") {
-            // A name given relative to one of the program's folders stays inside it.
-            leavesFolder = !NameStaysInFolder(path.c_str());
-            const u32 folder = w[k + 1] == "usrstuff"   ? gUsrStuffParID
-                               : w[k + 1] == "download" ? gDownloadParID
-                                                        : gTempParID;
-            char buf[kPathMax];
-            SetFilePathInLocal(buf, folder, path.c_str());
-            path = buf;
+            // A name given relative to one of the program's folders stays inside it, by its
+            // spelling and by its real path.
+            path = ScriptFilePath(path, w[k + 1], "can't open file");
+            if (!PathFits(path)) ScriptFail(FileNameTooLongNote(path).c_str());
         } else if (w[k] == "for") {
             mode = w[k + 1];
         }
     }
     ScriptValue v{};
     v.type = kScriptFile;
-    if (leavesFolder) {
-        gOpenFailure = "can't open file: the name must stay inside the folder.";
-        return v;
-    }
     // Only regular files: a named pipe or a device would block the script or never end. A
     // file for writing is emptied (or created) at once, as the language has it; each print
     // then reaches it (RunPrint flushes), so another program, or the script itself, reads

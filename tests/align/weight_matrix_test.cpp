@@ -2,12 +2,15 @@
 // comments, 20 rows of 20 numbers), files refused whole, and the similarity marks.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "align/matrix.h"
 #include "align_fixture.h"
+#include "core/folders.h"
 #include "long_path.h"
 #include "platform/headless/headless.h"
 
@@ -87,6 +90,29 @@ TEST_F(WeightMatrix, RefusedFilesLeaveTheMatrixAsItWas) {
     EXPECT_STREQ(WeightMatrixProblem(), "the file holds 15 rows of the 20");
     EXPECT_EQ(wgts[0][0], 6.0f);
     EXPECT_EQ(wgts[19][19], 6.0f);
+}
+
+// A matrix named by a named pipe, a device or a folder is refused at once with the reason
+// (opening a pipe would wait for a writer, a device would never end), by its whole path and
+// as a name looked for in the matrix folder; the matrix stays as it was.
+TEST_F(WeightMatrix, OnlyARegularFileIsReadAsAMatrix) {
+    ASSERT_EQ(LoadWeightMatrix(Write("kept.txt", "ARNDCQEGHILKMFPSTWYV\n" + Rows(6)).c_str()),
+              kMatrixLoaded);
+    const std::string pipe = ::testing::TempDir() + "/matrix_pipe";
+    std::filesystem::remove(pipe);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string inFolder = std::string(FolderPath(gMatrixParID)) + "/pipe_matrix.txt";
+    std::filesystem::remove(inFolder);
+    ASSERT_EQ(mkfifo(inFolder.c_str(), 0600), 0);
+    for (const std::string &name :
+         {pipe, std::string("/dev/zero"), ::testing::TempDir(), std::string("pipe_matrix.txt")}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(LoadWeightMatrix(name.c_str()), kMatrixCannotOpen);
+        EXPECT_STREQ(WeightMatrixProblem(), "not a regular file");
+    }
+    std::filesystem::remove(pipe);
+    std::filesystem::remove(inFolder);
+    EXPECT_EQ(wgts[0][0], 6.0f);
 }
 
 TEST_F(WeightMatrix, SimilarityMarks) {

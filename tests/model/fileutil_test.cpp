@@ -304,6 +304,9 @@ TEST_F(FileUtilFiles, LookForFileTellsMissingFromNoAnswer) {
     // A link to itself: no one can follow it, root included.
     const std::string loop = dir_ + "/loop.pdb";
     std::filesystem::create_symlink(loop, loop);
+    // A named pipe without a writer: opening it to read would wait for one.
+    const std::string pipe = dir_ + "/pipe.pdb";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     struct Case {
         const char *what;
         std::string path;
@@ -319,6 +322,8 @@ TEST_F(FileUtilFiles, LookForFileTellsMissingFromNoAnswer) {
          "the path is longer than 1023 characters"},
         {"an empty path", "", FileLook::kNoAnswer, "no path"},
         {"a link to itself", loop, FileLook::kNoAnswer, std::strerror(ELOOP)},
+        {"a named pipe", pipe, FileLook::kNoAnswer, "not a regular file"},
+        {"a device", "/dev/zero", FileLook::kNoAnswer, "not a regular file"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -436,6 +441,130 @@ TEST_F(FileUtilFiles, UncompressTakesOnlyAPlainFileName) {
     EXPECT_EQ(uncompressFile(gz.c_str(), "../escape.txt", 1), 1);
     EXPECT_EQ(uncompressFile(gz.c_str(), "..", 1), 1);
     EXPECT_EQ(uncompressFile(gz.c_str(), "", 1), 1);
+}
+
+// Whole files are read only from regular files: a named pipe (which would wait for a writer)
+// and a device (which never ends) are refused at once with the reason; a file past the
+// limit is refused with its size.
+TEST_F(FileUtilFiles, ReadWholeFileReadsRegularFilesOnly) {
+    const std::string pipe = dir_ + "/pipe.txt";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string file = Write("five.txt", "12345");
+    const struct {
+        const char *what;
+        std::string path;
+        std::size_t limit;
+        bool read;
+        std::string why;
+    } cases[] = {
+        {"a file", file, 100, true, ""},
+        {"a named pipe", pipe, 100, false, "not a regular file"},
+        {"a device", "/dev/zero", 100, false, "not a regular file"},
+        {"a folder", dir_, 100, false, "not a regular file"},
+        {"nothing there", dir_ + "/none", 100, false, std::strerror(ENOENT)},
+        {"no name", "", 100, false, "no file was named"},
+        {"past the limit", file, 4, false, "it holds more than 4 bytes"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string out, why;
+        EXPECT_EQ(ReadWholeFile(c.path.c_str(), out, c.limit, &why), c.read);
+        EXPECT_EQ(why, c.why);
+        if (c.read) {
+            EXPECT_EQ(out, "12345");
+        }
+    }
+}
+
+// A note about a document names the file and says why, always: a temporary folder whose path
+// leaves no room for the expanded file's name (a long home) gives that reason, in the one
+// note of the opening, and no message of its own; an empty path or reason is never shown.
+TEST_F(FileUtilFiles, ADocumentNoteNeverHasAnEmptyPathOrReason) {
+    const std::string src = Write("doc.txt", "ATOM\n");
+    const std::string gz = dir_ + "/doc.pdb.gz";
+    ASSERT_EQ(compressFile(src.c_str(), gz.c_str()), 1);
+    // A temporary folder of 1,015 characters: "/tmpunzip.pdb" does not fit after it.
+    std::string deep = dir_;
+    while (deep.size() + 201 < 1015)
+        deep += "/" + std::string(200, 'd');
+    deep += "/" + std::string(1015 - deep.size() - 1, 'e');
+    ASSERT_EQ(deep.size(), 1015u);
+    std::filesystem::create_directories(deep);
+    SetFolderPath(kFolderTemp, deep.c_str());
+    headless::ResetHeadless();
+    const DocumentFile doc = PrepareDocument(gz.c_str(), "tmpunzip.pdb");
+    SetFolderPath(kFolderTemp, dir_.c_str());
+    EXPECT_EQ(doc.problem, DocumentProblem::kCannotExpand);
+    const std::string note = DocumentProblemText(doc, gz.c_str());
+    EXPECT_EQ(note, gz +
+                        " cannot be expanded into the temporary folder: the expanded file's path " +
+                        PathForNote(deep + "/tmpunzip.pdb") +
+                        " would be too long (1028 characters; at most 1023 fit).");
+    EXPECT_TRUE(headless::Messages().empty());
+    // Whatever a caller hands in, the note has a path and a reason.
+    for (DocumentProblem problem : {DocumentProblem::kMissing, DocumentProblem::kCannotOpen,
+                                    DocumentProblem::kCannotExpand}) {
+        const DocumentFile empty{"", false, problem, ""};
+        EXPECT_EQ(DocumentProblemText(empty, ""), "Cannot open file: no file was named.");
+        const std::string said = DocumentProblemText(empty, "a.gz");
+        EXPECT_EQ(said.find(": ."), std::string::npos) << said;
+        EXPECT_EQ(said.find("()"), std::string::npos) << said;
+        EXPECT_NE(said.find("the system gave no reason"), std::string::npos) << said;
+    }
+    const DocumentFile unnamed = PrepareDocument("", "tmpunzip.pdb");
+    EXPECT_EQ(unnamed.reason, "no file was named");
+}
+
+// A name joined to a folder lies inside it by its real path, not by its spelling: a link
+// inside the folder that points elsewhere leads out of it, for a file that is there as for
+// a new file made through it; a link that points back inside stays inside.
+TEST_F(FileUtilFiles, ANameInsideAFolderIsJudgedByItsRealPath) {
+    namespace fs = std::filesystem;
+    const std::string folder = dir_ + "/usr";
+    const std::string outside = dir_ + "/outside";
+    fs::create_directories(folder + "/sub");
+    fs::create_directories(outside);
+    Write("usr/kept.pdb", "x");
+    Write("outside/there.pdb", "x");
+    fs::create_directory_symlink(outside, folder + "/esc");
+    fs::create_directory_symlink("sub", folder + "/in");
+    fs::create_directory_symlink("..", folder + "/up");
+    fs::create_symlink(outside + "/new.pdb", folder + "/dangling_out.pdb");
+    fs::create_symlink("sub/new.pdb", folder + "/dangling_in.pdb");
+    fs::create_symlink("kept.pdb", folder + "/link_in.pdb");
+    fs::create_symlink("loop.pdb", folder + "/loop.pdb");
+    // The folder named through a link of its own: its real path is the same.
+    fs::create_directory_symlink(folder, dir_ + "/usr_link");
+    const std::string realOutside = fs::canonical(outside).string();
+    const std::string realFolder = fs::canonical(folder).string();
+    const std::string leads = ", outside the folder " + realFolder;
+    const struct {
+        std::string folder, name;
+        bool inside;
+        std::string why;
+    } cases[] = {
+        {folder, "kept.pdb", true, ""},
+        {folder, "new.pdb", true, ""},
+        {folder, "sub/new.pdb", true, ""},
+        {folder, "missing/deeper/new.pdb", true, ""},
+        {folder, "in/new.pdb", true, ""},
+        {folder, "link_in.pdb", true, ""},
+        {folder, "dangling_in.pdb", true, ""},
+        {dir_ + "/usr_link", "sub/new.pdb", true, ""},
+        {folder, "esc/there.pdb", false, "it leads to " + realOutside + "/there.pdb" + leads},
+        {folder, "esc/leak.pdb", false, "it leads to " + realOutside + "/leak.pdb" + leads},
+        {folder, "dangling_out.pdb", false, "it leads to " + realOutside + "/new.pdb" + leads},
+        {folder, "up/outside/x.pdb", false, "it leads to " + realOutside + "/x.pdb" + leads},
+        {folder, ".", false, "it is the folder itself"},
+        {folder, "loop.pdb", false, std::strerror(ELOOP)},
+        {folder, "kept.pdb/x", false, std::strerror(ENOTDIR)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string why;
+        EXPECT_EQ(PathLeadsInsideFolder(c.folder, c.folder + "/" + c.name, &why), c.inside);
+        EXPECT_EQ(why, c.why);
+    }
 }
 
 TEST_F(FileUtilFiles, LocationFromFullPath) {

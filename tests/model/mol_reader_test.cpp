@@ -404,6 +404,50 @@ TEST_F(MolReaderTest, ARecordCutShortKeepsTheRecordsBeforeIt) {
         Shown("cut.sdf: record 2 (CUT): the file ends inside the record; the record was left out"));
 }
 
+// A record cut short before its "$$$$" (atom or bond lines missing, or even its counts
+// line) ends at that "$$$$": it is refused with its number and the line where it ended, and
+// the records after it load whole, each on its own (they used to be swallowed as the rest of
+// the cut record, and their atoms lost without a word).
+TEST_F(MolReaderTest, ARecordCutBeforeItsEndLeavesTheNextRecordsWhole) {
+    const std::string atom =
+        "    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n";
+    const std::string after = Record("NEXT1", {"C", "O", "N"}, {{1, 2, 1}, {1, 3, 1}}) +
+                              Record("NEXT2", {"S", "O", "O"}, {{1, 2, 2}, {1, 3, 2}});
+    const struct {
+        const char *what;
+        std::string cut;
+        const char *message;
+    } cases[] = {
+        {"atom lines missing",
+         "CUT\n  x\n\n  3  2  0  0  0  0  0  0  0  0999 V2000\n" + atom + "$$$$\n",
+         "record 1 (CUT): it ends (\"$$$$\" on line 6) after 1 of its 3 atom lines; the record was "
+         "left out"},
+        {"no bond lines",
+         "CUT\n  x\n\n  2  1  0  0  0  0  0  0  0  0999 V2000\n" + atom + atom + "$$$$\n",
+         "record 1 (CUT): it ends (\"$$$$\" on line 7) after 0 of its 1 bond line; the record was "
+         "left out"},
+        {"no counts line", "CUT\n  x\n$$$$\n",
+         "record 1 (CUT): it ends (\"$$$$\" on line 3) before its counts line; the record was left "
+         "out"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetAllGlobals();
+        headless::ResetHeadless();
+        ASSERT_EQ(OpenText("cut_before_end.sdf", c.cut + after), 0);
+        ASSERT_EQ(PDB[0].nbGroups, 2);
+        EXPECT_EQ(Name(0, 0), "NEXT1");
+        EXPECT_EQ(Name(0, 1), "NEXT2");
+        EXPECT_EQ(PDB[0].groups[0]->atomCount + PDB[0].groups[1]->atomCount, 6);
+        EXPECT_EQ(PDB[0].groups[1]->bondCount, 2u);
+        EXPECT_EQ(PDB[0].groups[1]->bonds[0].order, 2);
+        EXPECT_TRUE(Shown(std::string("cut_before_end.sdf: ") + c.message));
+        // Only the cut record is named.
+        EXPECT_FALSE(Shown("record 2")) << c.what;
+        EXPECT_FALSE(Shown("record 3")) << c.what;
+    }
+}
+
 TEST_F(MolReaderTest, NothingReadableFails) {
     EXPECT_EQ(OpenText("empty.sdf", ""), -1);
     EXPECT_TRUE(Shown("empty.sdf: no compound could be read"));

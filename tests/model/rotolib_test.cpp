@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -221,6 +222,25 @@ TEST_F(RotolibTest, BadFilesGiveTheirCodes) {
     }
     EXPECT_EQ(LoadRotoLibFile("/nonexistent/Rotolib.aa"), kRotolibCannotOpen);
     EXPECT_EQ(RotolibAtm, nullptr);
+}
+
+// A library that is a named pipe or a device is refused at once (opening a pipe would wait
+// for a writer, reading /dev/zero would fill the memory), and the message names the file and
+// says why.
+TEST_F(RotolibTest, OnlyARegularFileIsReadAsALibrary) {
+    const std::string pipe = ::testing::TempDir() + "/rotolib_pipe.aa";
+    std::filesystem::remove(pipe);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string &path : {pipe, std::string("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        headless::ResetHeadless();
+        EXPECT_EQ(LoadRotoLibFile(path.c_str()), kRotolibCannotOpen);
+        EXPECT_EQ(RotolibAtm, nullptr);
+        ReportRotolibError(kRotolibCannotOpen);
+        ASSERT_EQ(headless::Messages().size(), 1u);
+        EXPECT_EQ(headless::Messages()[0], "Cannot Open " + path + ": not a regular file.");
+    }
+    std::filesystem::remove(pipe);
 }
 
 // Numbers that are not finite (nan, inf, or beyond the single-precision range) have no

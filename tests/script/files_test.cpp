@@ -292,16 +292,22 @@ TEST_F(ScriptFilesTest, OnlyRegularFilesAreOpened) {
     ASSERT_EQ(mkfifo((dir_ / "pipe").c_str(), 0600), 0);
     fs::create_directories(dir_ / "folder");
     fs::create_symlink("/dev/zero", dir_ / "zero");
+    // A link in the folder to a device outside it is refused before it is opened: it leads
+    // out of the folder.
+    const std::string zeroLeaves = "can't open file: " + (dir_ / "zero").string() +
+                                   ": it leads to /dev/zero, outside the folder " +
+                                   fs::canonical(dir_).string() + ".";
     const struct {
         std::string body;
-        const char *message;
+        std::string message;
     } cases[] = {
         {"$f = open file \"pipe\" in temp;", "can't open file for reading."},
         {"$f = open file \"pipe\" in temp for writing;", "can't open file for writing."},
         {"$f = open file \"pipe\" in temp for appending;", "can't open file for appending."},
         {"$f = open file \"/dev/zero\";\n$s = readln from file $f;",
          "can't open file for reading."},
-        {"$f = open file \"zero\" in temp;", "can't open file for reading."},
+        {"$f = open file \"zero\" in temp;", zeroLeaves},
+        {"$f = open file \"/dev/zero\" for appending;", "can't open file for appending."},
         {"$f = open file \"/dev/null\" for writing;", "can't open file for writing."},
         {"$f = open file \"folder\" in temp for writing;", "can't open file for writing."},
     };
@@ -309,7 +315,7 @@ TEST_F(ScriptFilesTest, OnlyRegularFilesAreOpened) {
         headless::ResetHeadless();
         ClearOut();
         EXPECT_EQ(RunBody(c.body), 1) << c.body;
-        EXPECT_NE(Alerts().find(std::string("Error: ") + c.message + " found"), std::string::npos)
+        EXPECT_NE(Alerts().find("Error: " + c.message + " found"), std::string::npos)
             << c.body << Alerts();
     }
     EXPECT_TRUE(fs::is_fifo(dir_ / "pipe"));

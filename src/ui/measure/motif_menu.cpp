@@ -40,14 +40,8 @@ void GenerateMotif() {
 void SearchMotif(bool allLayers) {
     u32 size = 0;
     if (Open_File(1, kOpenAnyKind, &size) != 0) return;
-    std::FILE *motif = std::fopen(gPathAndFilename, "r");
-    if (!motif) {
-        ShowMessage((std::string("Can't open file:  ") + gPathAndFilename + " (" +
-                     SystemReason(errno) + ")")
-                        .c_str(),
-                    0);
-        return;
-    }
+    std::FILE *motif = OpenRegularFileOrSay(gPathAndFilename);
+    if (!motif) return;
     char resultPath[kPathMax];
     std::FILE *results = CreateNumberedResultFile("search", resultPath);
     if (!results) {

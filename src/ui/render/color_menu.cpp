@@ -145,7 +145,7 @@ void DoColorCustomSubMenu(u16 item) {
     MenuRef m = GetMenuHandle(kMenuCustomScale);
     if (!m || item > CountMenuItems(m)) return;
     const std::string path = CustomColorPath();
-    std::FILE *f = std::fopen(path.c_str(), "rb");
+    std::FILE *f = OpenRegularFile(path.c_str());
     if (!f) return;
     std::fclose(f);
     const bool shift = gEvent.modifiers & kShiftKey;
