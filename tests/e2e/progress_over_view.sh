@@ -134,6 +134,11 @@ for attempt in $(seq 1 40); do
         ty=300
     else
         read -r tx ty <<< "${TARGETS[$done_moves]}"
+        # A progress window of the job may come back to the place it was first put at (a
+        # phase shows it again there): a move to where it stands is no move, it goes to the
+        # other place in the view.
+        read -r cx cy _ <<< "$(content_box "$P")"
+        [ "$cx $cy" != "$tx $ty" ] || ty=$((1050 - ty))
     fi
     move_and_look "$P" "$tx" "$ty" || rc=$?
     [ "$rc" = 2 ] && continue
