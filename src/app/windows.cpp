@@ -292,7 +292,9 @@ void DrawSplash() {
     const Point start = GetGlobalMouse();
     EventRecord e;
     while (!QuitSignalPending()) {
-        if (EventAvail(EventMask(kKeyDown), &e)) break;
+        // A key pressed: a command key arrives as the menu command it stands for (its item
+        // is enabled once the windows behind have been served).
+        if (EventAvail(EventMask(kKeyDown) | EventMask(kMenuCommand), &e)) break;
         const Point now = GetGlobalMouse();
         if (!(now == start)) break;
         drawWindows();

@@ -135,6 +135,41 @@ class TextWindowTest : public FolderMenuTest {
     }
 };
 
+// A script shown again is reopened in the window that shows it, found by the file itself
+// (another name of the same file too, not another file of the same text): the window stays
+// where the user put it, shows the file as it is now, and no second window opens.
+TEST_F(TextWindowTest, AScriptShownAgainReopensInItsWindowsPlaceWithItsNewText) {
+    const std::string path = Write("job.txt", "please do\nprint 1;\nthank you\n");
+    const std::string twin = Write("twin.txt", "please do\nprint 1;\nthank you\n");
+    const std::string plain = Write("plain.txt", "print 1;\n");
+    std::filesystem::create_symlink(path, dir_ + "/alias.txt");
+    const int slot = Open(path);
+    ASSERT_GE(slot, 0);
+    ASSERT_GE(Open(plain), 0);
+    MoveWindow(textWind[slot].window, 310, 240);
+    const Rect moved = GetWindowBounds(textWind[slot].window);
+    EXPECT_EQ(ScriptWindowShowing(path.c_str()), slot);
+    EXPECT_EQ(ScriptWindowShowing((dir_ + "/alias.txt").c_str()), slot);
+    EXPECT_EQ(ScriptWindowShowing(twin.c_str()), -1);
+    EXPECT_EQ(ScriptWindowShowing(plain.c_str()), -1) << "not a script's window";
+    EXPECT_EQ(ScriptWindowShowing((dir_ + "/missing.txt").c_str()), -1);
+
+    Write("job.txt", "please do\nprint 2;\nprint 3;\nthank you\n");
+    const u32 windows = nbTextFiles;
+    ASSERT_EQ(ReopenTextWindow(static_cast<u16>(slot), path.c_str()), 0u);
+    EXPECT_EQ(nbTextFiles, windows);
+    const int again = ScriptWindowShowing(path.c_str());
+    ASSERT_GE(again, 0);
+    int shown = 0;
+    for (u16 s = 0; s < kMaxTextWindows; ++s)
+        shown += textWind[s].window && textFile[s].path == path;
+    EXPECT_EQ(shown, 1);
+    const Rect now = GetWindowBounds(textWind[again].window);
+    EXPECT_EQ(now.left, moved.left);
+    EXPECT_EQ(now.top, moved.top);
+    EXPECT_EQ(Line(again, 2), "print 3;");
+}
+
 TEST_F(TextWindowTest, KindsComeFromTheFirstLine) {
     const struct {
         const char *line;

@@ -100,6 +100,9 @@ answer_chooser "Open" "$WORK/1ejg.pdb.gz"
 wait_idle
 dismiss_notes
 wait_for "the window did not grow for the layer opened" height_is $((15 + 5 * LINE + 1))
+# The new load log opens in front, over the left of the view: the view is brought forward,
+# as at the start, so that its blink can be seen.
+xdotool windowraise "$GRAPHIC"
 hover_line 44 ejg2
 [ "$(changed_pixels "$WORK/ejg.strip.png" "$WORK/ejg2.strip.png")" -eq 0 ] ||
     fail "the strip does not name the residue of the layer opened again as before"

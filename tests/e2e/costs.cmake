@@ -25,7 +25,7 @@ set(ormex_e2e_costs
   fit_structural 22
   fit_superpose 15
   frame_startup 11
-  front_after_chooser 16
+  front_after_chooser 12
   help_example 19
   import_structure 11
   labels_solid 18
@@ -44,7 +44,8 @@ set(ormex_e2e_costs
   pick_measure 25
   pictures 21
   potential_hostile_files 14
-  prefs_return_from_menu 40
+  prefs_return_from_menu 48
+  progress_over_view 90
   question_cancel 8
   quit_during_loop_build 25
   quit_during_surface 12
@@ -63,12 +64,12 @@ set(ormex_e2e_costs
   script_colour 12
   script_menus 13
   script_modelling 39
-  script_window_again 16
+  script_window_again 12
   select_colour_menus 19
   sequences_compounds 16
   side_windows 31
   sidechain_tools 31
-  splash_windows_drawn 12
+  splash_windows_drawn 9
   structure_editing 25
   surface_potential_file 56
   surface_window 18

@@ -844,15 +844,43 @@ class DesktopBackend : public PlatformBackend {
         return fl_display && XGetInputFocus(fl_display, &focus, &revert) && focus == fl_xid(fw);
     }
 
-    // The program's front window as the window system shows it: the first visible window
-    // of the z-order other than `except`, when the toolkit shows it; null otherwise.
+    // The program's window the window system shows highest in its stacking order (other
+    // than `except`): the window the user has in front. The program's own z-order follows
+    // the keyboard focus and may lag behind a window raised without it. Null when none is
+    // shown.
     static ProgramWindow *FrontShown(const PlatformWindow *except) {
+        if (!fl_display) return nullptr;
+        const ::Window root = RootWindow(fl_display, fl_screen);
+        // The window's ancestor that is a child of the root (a window manager's frame).
+        const auto topLevel = [root](::Window xid) {
+            for (int depth = 0; depth < 16; ++depth) {
+                ::Window r = 0, parent = 0, *children = nullptr;
+                unsigned int n = 0;
+                if (!XQueryTree(fl_display, xid, &r, &parent, &children, &n)) return xid;
+                if (children) XFree(children);
+                if (parent == root || !parent) return xid;
+                xid = parent;
+            }
+            return xid;
+        };
+        ::Window r = 0, parent = 0, *stack = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(fl_display, root, &r, &parent, &stack, &count)) return nullptr;
+        ProgramWindow *front = nullptr;
+        long highest = -1;
         for (PlatformWindow *w : WindowList()) {
             if (w == except || !w->visible) continue;
             auto *fw = static_cast<ProgramWindow *>(w->backendData);
-            return fw && fw->shown() ? fw : nullptr;
+            if (!fw || !fw->shown()) continue;
+            const ::Window top = topLevel(fl_xid(fw));
+            for (unsigned int i = 0; i < count; ++i) // bottom first
+                if (stack[i] == top && static_cast<long>(i) > highest) {
+                    highest = static_cast<long>(i);
+                    front = fw;
+                }
         }
-        return nullptr;
+        if (stack) XFree(stack);
+        return front;
     }
 
     // A dialog or an alert that had the keyboard closed: the keyboard goes back to the
@@ -1302,9 +1330,9 @@ class DesktopBackend : public PlatformBackend {
     // one the modal window is transient for, and the window manager raises that window with
     // the modal one and gives it the keyboard when the modal window closes. That was often the
     // 3D view (an expose of it comes after every menu), which then stood over the window the
-    // user had in front (the Ramachandran plot, a loop list). The front window (other than
-    // `except`, the dialog being shown) is made the toolkit's first window before a modal
-    // window is made.
+    // user had in front (the Ramachandran plot, a loop list). The front window on the screen
+    // (other than `except`, the dialog being shown) is made the toolkit's first window before
+    // a modal window is made: the window manager stacks the modal window just above it.
     static void ModalBelongsToFront(const PlatformWindow *except = nullptr) {
         if (ProgramWindow *front = FrontShown(except)) Fl::first_window(front);
     }
