@@ -62,12 +62,7 @@ void DoSavePovScene(u16 item) {
 
 void DoRenderWithPov(u16) {
     if (nbLayer < 0) return;
-    if (PovRayProgram().empty()) {
-        ShowMessage("Please install the command line version of PovRay first (the Debian "
-                    "package povray)",
-                    0);
-        return;
-    }
+    if (NoPovRayInstalled()) return;
     std::snprintf(gPovSgiFilename, sizeof gPovSgiFilename - 8, "%s", PDB[CurrentLayerIndex()].name);
     AddSuffix(gPovSgiFilename, ".pov");
     const i16 answer = DoSGIPovDlg();

@@ -8,6 +8,7 @@
 #include "core/fileutil.h"
 #include "core/folders.h"
 #include "core/frame_state.h"
+#include "core/redraw.h"
 #include "core/ui_services.h"
 #include "model/find_sequence.h"
 #include "model/records.h"
@@ -77,7 +78,11 @@ u32 DoFindAllProsite(i16 layer) {
                     0);
         return 1;
     }
-    if (layer >= 0 && layer <= nbLayer) SelectNone(layer, layer);
+    if (layer >= 0 && layer <= nbLayer) {
+        // The run leaves the selection empty, whatever it finds.
+        SelectNone(layer, layer);
+        gMustRedrawWindow |= kRedrawSelectionViews;
+    }
     char resultPath[kPathMax];
     FILE *out = CreateNumberedResultFile("proslist", resultPath);
     if (!out) {

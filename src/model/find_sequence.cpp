@@ -109,7 +109,11 @@ u32 DoFindProsite(i16 layer, u16 prepare) {
         return 0;
     }
     LayerRecord &L = PDB[layer];
-    if (prepare) SelectNone(layer, layer);
+    if (prepare) {
+        // The selection is replaced by the hit, or stays cleared: shown either way.
+        SelectNone(layer, layer);
+        gMustRedrawWindow |= kRedrawSelectionViews;
+    }
     if (pattern.elements.empty() || L.nbGroups == 0) return 0;
     const std::vector<u32> masks = LetterMasks(layer);
     const u32 count = L.nbGroups;
@@ -136,7 +140,6 @@ u32 DoFindProsite(i16 layer, u16 prepare) {
             if (GroupRecord *G = L.groups[s + k]) G->flags |= kGroupSelected;
         }
         ShowHit(layer, static_cast<u16>(s));
-        gMustRedrawWindow |= kRedrawSelectionViews;
         break;
     }
     progress.Close();
@@ -151,7 +154,11 @@ u32 DoFind(i16 layer) {
         DoFindProsite(layer, 1);
     } else if (gFindStr[0]) {
         FindLetters(layer);
+    } else {
+        return 0;
     }
+    // Every search replaces the layer's selection, by its hit or by nothing.
+    gMustRedrawWindow |= kRedrawSelectionViews;
     return 0;
 }
 

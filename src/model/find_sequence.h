@@ -19,7 +19,8 @@ namespace ormex {
 
 // The Find command: a compound-name search in a compound library layer, a pattern search
 // when the text holds one of - . [ ] { } ( ) , ^ or a digit, else a letter search (nothing
-// for an empty text). A letter search without a hit beeps.
+// for an empty text). A letter search without a hit beeps. Every search replaces the
+// selection (by nothing when it finds nothing) and asks for the selection views.
 u32 DoFind(i16 layer);
 // Searches the pattern of gFindStr from gFindFrom; non-zero when it matches. prepare != 0
 // clears the layer's selection first and selects and shows the match; prepare = 0 only
@@ -27,7 +28,8 @@ u32 DoFind(i16 layer);
 u32 DoFindProsite(i16 layer, u16 prepare);
 // Runs "prosite.dat" (usrstuff, else _stuff_) against the layer: 0 when at least one
 // pattern matched (the "#PROSITE" list then opens in a text window), 1 when none did or a
-// file was missing (after a message).
+// file was missing (after a message). Once the data file is open the layer's selection is
+// cleared and stays so, and the selection views are asked to show it.
 u32 DoFindAllProsite(i16 layer);
 
 // ---------------------------------------------------------------- the pattern engine

@@ -85,6 +85,14 @@ std::string PovRayProgram() {
     return OnPath(gPovRayProgram[0] ? gPovRayProgram : "povray");
 }
 
+bool NoPovRayInstalled() {
+    if (!PovRayProgram().empty()) return false;
+    ShowMessage("Please install the command line version of PovRay first. Read "
+                "'HowToInstallPovRay' for instructions on how to proceed",
+                0);
+    return true;
+}
+
 std::vector<std::string> PovRayArguments(const std::string &program, i32 width, i32 height,
                                          bool antialias) {
     return {program,
@@ -219,12 +227,7 @@ std::string RenderStereoPair(const std::string &scenePath) {
 
 u32 DoLaunchCommandLinePov(const char *scenePath) {
     if (!scenePath || !*scenePath) return 1;
-    if (PovRayProgram().empty()) {
-        ShowMessage("Please install the command line version of PovRay first (the Debian "
-                    "package povray)",
-                    0);
-        return 1;
-    }
+    if (NoPovRayInstalled()) return 1;
     std::string picture;
     if (gPovSgiStereo) {
         picture = RenderStereoPair(scenePath);

@@ -14,6 +14,10 @@ namespace ormex {
 // else "povray" on the PATH; "" when there is none.
 std::string PovRayProgram();
 
+// When no ray tracer can be found: shows the note that points to the installation help
+// "HowToInstallPovRay" of the usrstuff folder and answers true.
+bool NoPovRayInstalled();
+
 // The argument list that renders "scene.pov" of the working folder into "scene.png"
 // (PNG, width x height, no display window, no pause, antialiased when asked). The user's
 // file names never reach the ray tracer's option parser, which splits an option at blanks

@@ -170,6 +170,14 @@ TEST(Texts, UserGuideIsInUsrstuff) {
     EXPECT_NE(page.find("customcolor.txt"), std::string::npos);
 }
 
+// The note shown when the ray tracer is missing sends the user to this file.
+TEST(Texts, RayTracerInstallationHelpIsInUsrstuff) {
+    const std::string help = ReadAll(Bin("usrstuff/HowToInstallPovRay"));
+    EXPECT_NE(help.find("apt-get install povray"), std::string::npos);
+    EXPECT_NE(help.find("gPovRayProgram"), std::string::npos);
+    EXPECT_NE(ReadAll(Bin("usrstuff/user.htm")).find("HowToInstallPovRay"), std::string::npos);
+}
+
 TEST(Texts, PovRenderScriptPassesSizeSceneStereoAndAntialiasing) {
     std::string script = Bin("usrstuff/POVrender.sh");
     struct stat st {};

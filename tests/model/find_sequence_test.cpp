@@ -20,6 +20,7 @@
 
 #include "core/folders.h"
 #include "core/frame_state.h"
+#include "core/redraw.h"
 #include "core/ui_services.h"
 #include "model/find_sequence.h"
 #include "model/layers.h"
@@ -175,6 +176,31 @@ TEST_F(FindTest, CompoundNamesAreSearchedInALibraryLayer) {
     EXPECT_EQ(Selected(), "*.*");
     Search("NOTHING");
     EXPECT_EQ(Selected(), "...");
+}
+
+// A search that finds nothing has still cleared the selection: the views that show the
+// selection are asked to show that, as after a hit.
+TEST_F(FindTest, ASearchWithoutHitAsksTheSelectionViewsToShowTheClearedSelection) {
+    struct Case {
+        const char *sequence;
+        bool library;
+        const char *text;
+    };
+    const Case cases[] = {
+        {"HGHA", false, "WWW"},    // letters
+        {"HGHA", false, "W-x-W"},  // a pattern
+        {"~~~~", true, "NOTHING"}, // compound names
+    };
+    for (const Case &c : cases) {
+        ResetAllGlobals();
+        MakeLayer(0, c.sequence);
+        if (c.library) PDB[0].flags |= kLayerCompoundLibrary;
+        SelectAll(0, 0);
+        gMustRedrawWindow = 0;
+        Search(c.text);
+        EXPECT_EQ(Selected(), std::string(std::strlen(c.sequence), '.')) << c.text;
+        EXPECT_EQ(gMustRedrawWindow & kRedrawSelectionViews, kRedrawSelectionViews) << c.text;
+    }
 }
 
 TEST_F(FindTest, SearchKeepsTheAtomSerialsAndColoursTheHits) {
@@ -453,8 +479,13 @@ TEST_F(PrositeFileTest, ReportsAMissingFileAndNoMatch) {
     EXPECT_EQ(DoFindAllProsite(0), 1u);
     EXPECT_TRUE(Shown("'prosite.dat' not found"));
     WriteData("AC   PSX0001;\nDE   Cysteines.\nPA   C-C.\n//\n");
+    SelectAll(0, 0);
+    gMustRedrawWindow = 0;
     EXPECT_EQ(DoFindAllProsite(0), 1u);
     EXPECT_TRUE(Shown("sorry, no matching prosite pattern"));
+    // The selection the run cleared is shown cleared.
+    EXPECT_EQ(Selected(), "....");
+    EXPECT_EQ(gMustRedrawWindow & kRedrawSelectionViews, kRedrawSelectionViews);
 }
 
 } // namespace

@@ -122,7 +122,9 @@ TEST_F(PovLaunchTest, TheProgramIsFoundOnThePathUnlessTheSettingNamesAnother) {
     std::ofstream(scene) << "x";
     EXPECT_EQ(DoLaunchCommandLinePov(scene.c_str()), 1u);
     ASSERT_FALSE(headless::Messages().empty());
-    EXPECT_EQ(headless::Messages().back().rfind("Please install the command line version", 0), 0u);
+    EXPECT_EQ(headless::Messages().back(),
+              "Please install the command line version of PovRay first. Read "
+              "'HowToInstallPovRay' for instructions on how to proceed");
     setenv("PATH", old.c_str(), 1);
 }
 
