@@ -68,6 +68,10 @@ class LongJob {
     explicit LongJob(u16 message, Show show = kWindow);
     // The same, kWindow when show else kSilent.
     LongJob(u16 message, bool show) : LongJob(message, show ? kWindow : kSilent) {}
+    // For a computation that runs alone or inside another job: the window when none is shown
+    // yet (an outer job that has not shown its own gets it with this job's text), else the
+    // keys alone (the outer job's window keeps its text).
+    static Show WindowUnlessShown() { return ProgressBar.window ? kKeysOnly : kWindow; }
     ~LongJob();
     LongJob(const LongJob &) = delete;
     LongJob &operator=(const LongJob &) = delete;
