@@ -51,8 +51,8 @@ tile 5 "$WORK/x5.pdb"
 gzip -dc "$ROOT/tests/fixtures/pdb/1hel.pdb.gz" > "$WORK/1hel.pdb"
 
 # The milliseconds from SIGTERM to the end of `ormex --headless --say-windows ARGS...`,
-# signalled one second after a progress window opened after the line "starting" (or, with
-# WAITFILE set, once that file exists).
+# signalled one second after a progress window opened after the line MARK ("starting" unless
+# set), or, with WAITFILE set, once that file exists.
 stop_ms() {
     rm -rf "$WORK/home/usrstuff"
     cp -r "$BUILD/bin/usrstuff" "$WORK/home/usrstuff"
@@ -61,7 +61,7 @@ stop_ms() {
     for ((i = 0; i < 60000; ++i)); do
         if [ -n "${WAITFILE:-}" ]; then
             [ -e "$WAITFILE" ] && break
-        elif sed -n '/starting/,$p' "$WORK/out.txt" | grep -q 'window "Completion" opened'; then
+        elif sed -n "/${MARK:-starting}/,\$p" "$WORK/out.txt" | grep -q 'window "Completion" opened'; then
             break
         fi
         kill -0 "$pid" 2>/dev/null || { echo "the run ended before its job showed"; cat "$WORK/out.txt"; exit 1; }
@@ -122,9 +122,12 @@ cat > "$WORK/tri.replay" <<EOF
 menu 11 2
 answer open "$WORK/map.ccp4"
 answer dialog 154 value 36 1 value 37 0 value 38 0 set 19 "0" set 20 "0" set 21 "0" set 22 "159" set 23 "159" set 24 "159" hit 1
+open "$WORK/marker.txt"
+answer alert 1
 menu 131 6
 EOF
-# The map's own progress windows come before the dialog; the job's is the last to open.
-printf 'please do\nprint on stdout;\nprint "starting";\nthank you\n' > "$WORK/start.txt"
+# A script document opened and not run just before the job: the run's question about it marks
+# where the job begins (the map's own progress windows come before it).
+printf 'please do\nthank you\n' > "$WORK/marker.txt"
 printf '%-44s %10s\n' "Tools > Triangulate Current Map (160^3)" \
-    "$(stop_ms "$WORK/1hel.pdb" --replay "$WORK/tri.replay" "$WORK/start.txt")"
+    "$(MARK='is a script. Run it' stop_ms "$WORK/1hel.pdb" --replay "$WORK/tri.replay")"
