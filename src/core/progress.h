@@ -57,6 +57,8 @@ void CloseProgressWindow();
 // - The job owns the window unless an outer job (or an outer caller) had it open or is
 //   running: the owner closes it when its scope ends.
 // - A stop is final: every later poll answers true.
+// - Esc heard by a job inside another (which took the key from the queue) stops every job
+//   around it at its next poll: the user stops the whole operation.
 constexpr i64 kLongJobIntervalMs = 500;
 
 class LongJob {
