@@ -14,10 +14,13 @@ set(ormex_test_costs
   LoopEnergyTest.TheFirstLineOfARankedListIsTheLoopOfLowestEnergy 33
   LoopBenchmarkTest.FortyLoopsRebuiltFromTheDatabaseAndSystematically 31
   ModellingPairs.ModelsLieOnTheirTargets 30
+  TiledJobQuit.TheCoulombPotentialOfALargeEntryStops 25
   Taxonomy.GeneratorReproducesTheCommittedFile 18
   CloseContacts.ABackboneContactIsRebuiltAsALoopAndTheInsertionBuilt 16
   LoopToolTest.AnchorsTwoApartAreRefusedAndThreeApartAccepted 16
   FuzzTest.MutatedScriptsNeverCrash 15
+  TiledJobQuit.TheEvaluationOfEveryPairStops 14
+  TiledJobQuit.AMinimisationStopsInsideAStep 13
   Contour.RealMapsMatchScikitImageWithinOnePercent 13
   LoopEnergyTest.TheForceFieldColumnHoldsTheLoopsEnergyAndTheLayerStaysAsItWas 11
   LimitTest.EveryHydrogenOfALargeFileLoadsAndSavesBack 9
@@ -35,7 +38,6 @@ set(ormex_test_costs
   Accessibility.RealEntryAgreesWithDenseSampling 5
   SidechainOptTest.ColdAnnealingFindsTheLowestObjectiveOfThreeResidues 5
   ToolUndoTest.AcceptedMutationUndoesExactlyOnEveryResidueKind 5
-  MenuJobQuit.TriangulatingALargeMapStops 5
   TransferTest.TooLargeSlowAndMemoryRepliesAreBounded 5
   DensityFit.SideChainsTurnedToAWrongRotamerReturnToTheCrystal 5
   FullDataTest.EveryEntryLoadsWithItsCounts 5

@@ -9,6 +9,7 @@
 #include "align/structural.h"
 #include "align/threading.h"
 #include "core/alerts.h"
+#include "core/progress.h"
 #include "model/records.h"
 #include "settings/settings.h"
 
@@ -24,6 +25,7 @@ constexpr f64 kCutoffStep = 0.2;
 constexpr int kCycles = 6;
 constexpr f64 kImprovement = 0.005; // an RMS that does not drop by this has converged
 constexpr u32 kMinPairs = 5;
+constexpr u16 kMagicFitProgressMessage = 22; // "Computing Structural Alignment..."
 
 // The pairs within the cut-off, selected in both layers, and nothing else: the matching
 // leaves the groups of mob that have no column (hetero groups, waters) as they were, and a
@@ -92,11 +94,18 @@ u16 DoBestMagicFit(i16 ref, i16 mob, f32 *rms, u32 *pairs) {
     }
     const KeepMethod method;
     gAlignRefSeq = ref;
+    // Esc or a quit signal between two cycles (each a deduction, a fit and the pairs found
+    // again) ends the fit as a failed one: the alignment columns are put back.
+    LongJob job(kMagicFitProgressMessage, LongJob::WindowUnlessShown());
+    if (job.Cancelled(kCycles + 1, 0)) {
+        RestoreOldAlignPos();
+        return 1;
+    }
     if (SelectWithin(ref, mob, kFinalCutoff) < kMinPairs) return 1;
     f64 best = RMS(ref, mob);
     f64 cutoff = kFirstCutoff;
     for (int cycle = 0; cycle < kCycles; ++cycle, cutoff += kCutoffStep) {
-        if (SelectWithin(ref, mob, cutoff) < kMinPairs) {
+        if (job.Cancelled(kCycles + 1, cycle + 1) || SelectWithin(ref, mob, cutoff) < kMinPairs) {
             RestoreOldAlignPos();
             return 1;
         }

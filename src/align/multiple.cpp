@@ -75,8 +75,11 @@ void SelectUnalignedEnds() {
     }
 }
 
+constexpr i64 kStarPassStopped = -1;
+
 // One pass of the star alignment around the centre; answers the number of residues the
-// placement put inside aligned blocks.
+// placement put inside aligned blocks, or kStarPassStopped when a pairwise alignment was
+// stopped (Esc, a quit signal): the pass ends there.
 i64 StarPass(i16 centre) {
     std::vector<i32> score(static_cast<size_t>(nbLayer + 1), 0);
     for (i16 l = 0; LayerInStack(l); ++l)
@@ -84,6 +87,7 @@ i64 StarPass(i16 centre) {
     for (i16 m = 0; LayerInStack(m); ++m) {
         if (m == centre || !PDB[m].groups) continue;
         PairwiseStep(centre, m);
+        if (AlignSeqStopped()) return kStarPassStopped;
         score[m] = IdentityScore(m, centre);
     }
     ColumnReset();
@@ -94,6 +98,7 @@ i64 StarPass(i16 centre) {
             if (m != centre && score[m] > 0 && (best < 0 || score[m] > score[best])) best = m;
         if (best < 0) break;
         PairwiseStep(centre, best);
+        if (AlignSeqStopped()) return kStarPassStopped;
         for (i16 l : {best, centre}) {
             LayerRecord &L = PDB[l];
             for (u32 g = 0; g < L.nbGroups; ++g)
@@ -174,13 +179,28 @@ void DoAlignAllRawSeq(u8 trim) {
         }
     }
     if (l2 < 0) l2 = l1;
+    // A stopped alignment puts every layer's columns back as they were.
+    const SavedColumns before = SaveColumns();
+    std::vector<u16> lengths;
+    for (i16 l = 0; LayerInStack(l); ++l)
+        lengths.push_back(PDB[l].alignLength);
+    const auto stopped = [&before, &lengths] {
+        for (i16 l = 0; LayerInStack(l); ++l) {
+            for (u32 g = 0; g < PDB[l].nbGroups; ++g)
+                PDB[l].groups[g]->alignColumn = before[l][g];
+            PDB[l].alignLength = lengths[static_cast<size_t>(l)];
+        }
+        updateAlignScrollbar();
+        gMustRedrawWindow |= kRedrawAlignment;
+    };
     const i64 aroundSecond = StarPass(l2);
-    const i64 aroundLongest = StarPass(l1);
+    const i64 aroundLongest = aroundSecond == kStarPassStopped ? kStarPassStopped : StarPass(l1);
+    if (aroundLongest == kStarPassStopped) return stopped();
     if (aroundSecond > aroundLongest) {
         ColumnReset();
         ShowMessage(
             "Warning: longest sequence may be flawed, realigning using second to longest seq", 0);
-        StarPass(l2);
+        if (StarPass(l2) == kStarPassStopped) return stopped();
     }
     if (trim)
         for (i16 l = 0; LayerInStack(l); ++l)

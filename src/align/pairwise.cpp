@@ -83,9 +83,16 @@ struct EngineTrouble {
     }
 };
 
+bool gAlignSeqStopped = false;
+
 } // namespace
 
+bool AlignSeqStopped() {
+    return gAlignSeqStopped;
+}
+
 void AlignSeq(i16 ref, i16 mob, i16 block, u16 *nbBlocks) {
+    gAlignSeqStopped = false;
     if (!LayerHasGroups(ref) || !LayerHasGroups(mob)) return;
     const bool rawMob = (PDB[mob].flags & kLayerRawSequence) != 0;
     bool succeeded = false, alignedAsTheyStand = false;
@@ -145,6 +152,11 @@ void AlignSeq(i16 ref, i16 mob, i16 block, u16 *nbBlocks) {
             FreeSimAlignments(results, kSimAlignments);
             const i16 status = SimGlue(a.letters.data(), b.letters.data(), a.codons.data(),
                                        b.codons.data(), a.Length(), b.Length(), results);
+            if (status == kSimStopped) {
+                gAlignSeqStopped = true;
+                FreeSimAlignments(results, kSimAlignments);
+                return;
+            }
             if (status != kSimDone) {
                 trouble.Note(status);
                 continue;
@@ -219,6 +231,10 @@ void AlignSubSeq(i16 ref, u16 layerArg) {
         }
         const i16 status = SimGlue(a.letters.data(), b.letters.data(), a.codons.data(),
                                    b.codons.data(), a.Length(), b.Length(), results);
+        if (status == kSimStopped) {
+            FreeSimAlignments(results, kSimAlignments);
+            return;
+        }
         if (status != kSimDone) {
             EngineTrouble trouble;
             trouble.Note(status);

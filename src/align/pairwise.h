@@ -10,7 +10,11 @@ namespace ormex {
 // blocks of the best local alignment (all of them for block -1, else only that one) in
 // both layers; fits a structure mob onto them (backbone at most) or gives a raw mob the
 // columns of its partners. *nbBlocks receives the block count of the last chain aligned.
+// Esc or a quit signal stops the alignment (a poll a row of the engine's passes): nothing
+// more is fitted or transferred, no note is shown, and AlignSeqStopped says so until the
+// next call.
 void AlignSeq(i16 ref, i16 mob, i16 block, u16 *nbBlocks);
+bool AlignSeqStopped();
 // Re-aligns the first selected stretch of each layer and keeps the rest of their
 // alignment; a raw-sequence layer takes the new columns.
 void AlignSubSeq(i16 ref, u16 layer);

@@ -28,6 +28,8 @@
 #include <new>
 #include <vector>
 
+#include "core/progress.h"
+
 namespace ormex {
 
 bool gSimPassesFromTheTop = false;
@@ -35,6 +37,7 @@ bool gSimPassesFromTheTop = false;
 namespace {
 
 constexpr i32 kNegInf = INT_MIN / 4;
+constexpr u16 kSimProgressMessage = 32; // "Progress..."
 
 struct Candidate {
     i32 score;
@@ -58,6 +61,9 @@ inline void Order(i32 &s1, i32 &x1, i32 &y1, i32 s2, i32 x2, i32 y2) {
     }
 }
 
+// Thrown out of the engine's passes when its job is stopped.
+struct Stopped {};
+
 class Engine {
   public:
     Engine(const u8 *A, const u8 *B, i32 M, i32 N, const i32 *V, i32 stride, i32 Q, i32 R)
@@ -75,6 +81,12 @@ class Engine {
         const i32 saves =
             static_cast<i32>(std::clamp<std::size_t>((std::size_t{16} << 20) / rowBytes, 1, 32));
         saveEvery_ = std::max<i32>(1, (M + saves) / (saves + 1));
+    }
+
+    // A poll a row: rows of a long sequence against another take a fraction of a
+    // millisecond each, a whole pass many seconds.
+    void Poll(i32 row) {
+        if (job_.Cancelled(M_, row)) throw Stopped{};
     }
 
     i16 Run(i32 K, SimAlignment *results) {
@@ -203,6 +215,7 @@ class Engine {
         for (const List &L : lists_)
             min = std::min(min, L.min);
         for (i32 i = from; i <= M_; ++i) {
+            Poll(i);
             if (i > from && (i - 1) % saveEvery_ == 0)
                 saved_.push_back({i - 1, CC_, DD_, RR_, EE_, SS_, FF_, lists_});
             i32 c = 0, f = -Q_;
@@ -334,6 +347,7 @@ class Engine {
         }
         t = -tb;
         for (i32 i = 1; i <= midi; ++i) {
+            Poll(aOff + i);
             i32 s = CC[0];
             t -= R_;
             i32 c = t;
@@ -365,6 +379,7 @@ class Engine {
         }
         t = -te;
         for (i32 i = M - 1; i >= midi; --i) {
+            Poll(aOff + i);
             i32 s = RR[N];
             t -= R_;
             i32 c = t;
@@ -476,6 +491,8 @@ class Engine {
     i32 saveEvery_ = 1;
     std::vector<i32> ops_;
     i32 last_ = 0;
+    // The window unless another job shows one (then only the keys are heard).
+    LongJob job_{kSimProgressMessage, LongJob::WindowUnlessShown()};
 };
 
 } // namespace
@@ -489,6 +506,9 @@ i16 SIM(const u8 *A, const u8 *B, i32 M, i32 N, i32 K, const i32 *V, i32 stride,
         return engine.Run(K, results);
     } catch (const std::bad_alloc &) {
         return kSimNoMemory;
+    } catch (const Stopped &) {
+        FreeSimAlignments(results, K);
+        return kSimStopped;
     }
 }
 

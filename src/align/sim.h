@@ -35,6 +35,7 @@ enum : i16 {
     kSimDone = 0, // five alignments found
     kSimNoMemory = 1,
     kSimFewerAlignments = 2, // fewer than five exist; the records written stay filled
+    kSimStopped = 3,         // Esc or a quit signal stopped the engine; no record is filled
 };
 
 // Aligns sequence A (positions 1..lengthA; element 0 unused) with B, both one-letter
@@ -70,8 +71,9 @@ class SimMemo {
 // Frees the block arrays of n records and zeroes them.
 void FreeSimAlignments(SimAlignment *results, i32 n);
 
-// The engine itself. A and B hold symbols (positions 1..M, 1..N) that index the score
-// matrix V (row a, column b at V[a * stride + b]); a gap of k symbols costs Q + k R. Fills
+// The engine itself, a long job polled once a row of each pass (Esc heard by the keys, the
+// window shown by its caller's job). A and B hold symbols (positions 1..M, 1..N) that index the
+// score matrix V (row a, column b at V[a * stride + b]); a gap of k symbols costs Q + k R. Fills
 // results[0..K-1] by decreasing score and answers a status as SimGlue does.
 i16 SIM(const u8 *A, const u8 *B, i32 M, i32 N, i32 K, const i32 *V, i32 stride, i32 Q, i32 R,
         SimAlignment *results);

@@ -45,6 +45,7 @@ DesktopInstaller gDesktopInstaller = nullptr;
 
 struct Arguments {
     bool headless = false;
+    bool sayWindows = false; // a headless run says each window that opens
     std::string replay;
     std::vector<std::string> documents;
     bool bad = false;
@@ -63,6 +64,8 @@ Arguments ParseArguments(int argc, char **argv) {
                 break;
             }
             a.replay = argv[++i];
+        } else if (arg == "--say-windows") {
+            a.sayWindows = true;
         } else if (arg == "--help") {
             a.help = true;
         } else if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
@@ -190,15 +193,15 @@ void SetDesktopInstaller(DesktopInstaller installer) {
 
 int AppMain(int argc, char **argv) {
     const Arguments args = ParseArguments(argc, argv);
-    if (args.bad || args.help) {
-        std::fprintf(
-            stderr,
-            "usage: ormex [DOCUMENT...]\n       ormex --headless [--replay FILE] [DOCUMENT...]\n");
+    if (args.bad || args.help || (args.sayWindows && !args.headless && args.replay.empty())) {
+        std::fprintf(stderr, "usage: ormex [DOCUMENT...]\n       ormex --headless [--replay FILE] "
+                             "[--say-windows] [DOCUMENT...]\n");
         return args.help ? 0 : 2;
     }
     if (args.headless || !args.replay.empty()) {
         headless::ResetHeadless();
         headless::SetQuitWhenIdle(true);
+        headless::SayOpenedWindows(args.sayWindows);
     } else {
         const DesktopStart desktop =
             gDesktopInstaller ? gDesktopInstaller(argc, argv) : DesktopStart::kNoModule;

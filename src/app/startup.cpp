@@ -470,13 +470,17 @@ i32 OpenDocEvent(const std::vector<std::string> &paths) {
         const u16 answer = DispachBatchJob(gPathAndFilename);
         if (answer != 2) continue;
         const bool stoppedBefore = StoppedByQuitSignal();
+        const u32 notesBefore = NotesSaidAfterQuit();
         const bool failed = OpenDocumentFile(path, 1) != 0;
         // A load stopped by a quit signal is the road of Quit (the run's status says that
         // the signal stopped it), not a failure of the document.
         if (StoppedByQuitSignal() && !stoppedBefore) {
             stopped = path;
             partly = !failed;
-        } else if (failed && !QuitSignalPending()) {
+        } else if (failed && (!QuitSignalPending() || NotesSaidAfterQuit() != notesBefore)) {
+            // A load that ended by a refusal (a bound reached, a damaged file) before the
+            // signal could stop it is a failed document, said as such, whenever the signal
+            // came; one whose question the signal answered is the road of Quit.
             gDocumentNotOpened = true;
         }
     }

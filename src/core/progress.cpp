@@ -39,7 +39,8 @@ i64 SteadyMs() {
 }
 
 i64 (*gLongJobClock)() = &SteadyMs;
-int gLongJobDepth = 0; // LongJob scopes alive
+int gLongJobDepth = 0;       // LongJob scopes alive
+bool gKeyStopInside = false; // a job stopped by a key while others enclosed it
 
 } // namespace
 
@@ -122,6 +123,7 @@ LongJob::LongJob(u16 message, Show show)
 
 LongJob::~LongJob() {
     --gLongJobDepth;
+    if (gLongJobDepth == 0) gKeyStopInside = false;
     End();
 }
 
@@ -136,18 +138,23 @@ bool LongJob::Cancelled(f64 total, f64 done) {
         if (!runsToItsEnd_) NoteStoppedByQuitSignal();
         return stopped_ = true;
     }
+    // Esc heard by a job inside this one (which took the key) stops this one too.
+    if (gKeyStopInside && !runsToItsEnd_) return stopped_ = true;
     const i64 now = gLongJobClock();
     if (now < nextUpdate_) return false;
     nextUpdate_ = now + kLongJobIntervalMs;
     switch (show_) {
     case kWindow:
-        return stopped_ = DoProgressDlog(message_, total, done) == 1;
+        stopped_ = DoProgressDlog(message_, total, done) == 1;
+        break;
     case kKeysOnly:
-        return stopped_ = TakeStopKey();
+        stopped_ = TakeStopKey();
+        break;
     case kSilent:
         break;
     }
-    return false;
+    if (stopped_ && !runsToItsEnd_ && gLongJobDepth > 1) gKeyStopInside = true;
+    return stopped_;
 }
 
 bool LongJob::Cancelled(u16 message, f64 total, f64 done) {

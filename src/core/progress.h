@@ -57,6 +57,8 @@ void CloseProgressWindow();
 // - The job owns the window unless an outer job (or an outer caller) had it open or is
 //   running: the owner closes it when its scope ends.
 // - A stop is final: every later poll answers true.
+// - Esc heard by a job inside another (which took the key from the queue) stops every job
+//   around it at its next poll: the user stops the whole operation.
 constexpr i64 kLongJobIntervalMs = 500;
 
 class LongJob {
@@ -68,6 +70,10 @@ class LongJob {
     explicit LongJob(u16 message, Show show = kWindow);
     // The same, kWindow when show else kSilent.
     LongJob(u16 message, bool show) : LongJob(message, show ? kWindow : kSilent) {}
+    // For a computation that runs alone or inside another job: the window when none is shown
+    // yet (an outer job that has not shown its own gets it with this job's text), else the
+    // keys alone (the outer job's window keeps its text).
+    static Show WindowUnlessShown() { return ProgressBar.window ? kKeysOnly : kWindow; }
     ~LongJob();
     LongJob(const LongJob &) = delete;
     LongJob &operator=(const LongJob &) = delete;

@@ -97,11 +97,17 @@ void ShowNoCharges() {
                 0);
 }
 
-void WriteVertexScalars(LayerRecord &L, const CoulombCharges &soa, f64 epsS) {
+// The potential at every vertex of the surface; false when the job was stopped (a poll
+// every few hundred vertices, each a sum over every charge).
+bool WriteVertexScalars(LayerRecord &L, const CoulombCharges &soa, f64 epsS, LongJob &poll,
+                        f64 total) {
     for (u32 v = 0; v < L.nbSurfaceVertices; ++v) {
+        if (v % 256 == 0 && poll.Cancelled(total, static_cast<f64>(v) / L.nbSurfaceVertices))
+            return false;
         SurfaceVertex &V = L.surfVertices[v];
         V.scalar = static_cast<f32>(CoulombPotentialAt(soa, V.x, V.y, V.z, epsS));
     }
+    return true;
 }
 
 // ---------------------------------------------------------------- Coulomb
@@ -203,21 +209,24 @@ u32 Coulomb(i16 layer, u16 mapSlot, const std::vector<PointCharge> &charges,
         return 1u;
     };
     if (toSurface) {
-        WriteVertexScalars(L, soa, epsS);
-        if (poll.Cancelled(total, 1)) return cancel();
+        if (!WriteVertexScalars(L, soa, epsS, poll, total) || poll.Cancelled(total, 1))
+            return cancel();
     }
     if (keep) {
         MapRecord &m = EMap[mapSlot];
         const f64 s = m.spacing[0];
         f32 *out = m.grid;
-        for (i32 z = 0; z < m.extent[2]; ++z) {
-            for (i32 y = 0; y < m.extent[1]; ++y)
+        // A poll a grid row: each point is a sum over every charge, so a plane of a large
+        // entry's grid takes many seconds.
+        for (i32 z = 0; z < m.extent[2]; ++z)
+            for (i32 y = 0; y < m.extent[1]; ++y) {
+                if (poll.Cancelled(total, 1.0 + z + static_cast<f64>(y) / m.extent[1]))
+                    return cancel();
                 for (i32 x = 0; x < m.extent[0]; ++x)
                     *out++ = static_cast<f32>(CoulombPotentialAt(soa, (m.firstIndex[0] + x) * s,
                                                                  (m.firstIndex[1] + y) * s,
                                                                  (m.firstIndex[2] + z) * s, epsS));
-            if (poll.Cancelled(total, 1.0 + z)) return cancel();
-        }
+            }
     }
     guard.Close();
     if (toSurface) ColorSurfaceByPotential(layer);
@@ -485,7 +494,8 @@ u32 ComputeElectrostaticPot(i16 layer, u16 mapSlot, const PotentialTargets &targ
         return 1;
     }
     if (status != 0) {
-        ShowNoCharges();
+        // A stopped preparation of the charges says nothing: the stop is what happened.
+        if (!PolarHydrogensStopped()) ShowNoCharges();
         return 1;
     }
     // Charges the force field gave out of range are reported and left out.

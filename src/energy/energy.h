@@ -41,8 +41,16 @@ extern u32 gNbEnergy;
 // layer, and is otherwise used again with its parameter tables, atom list and neighbour
 // grid (made again only when the atoms have moved too far for it). The pairs and sums are
 // those of a new pass.
+//
+// The evaluation is a long job: Esc (the progress window when no other job runs, the keys
+// alone inside one) and a quit signal stop it between two centres of its pair loops. A
+// stopped evaluation answers 0, stores and reports nothing (the layer's energies stay those
+// of the last finished evaluation; the forces are half summed) and EnergyEvaluationStopped
+// says so until the next evaluation.
 f32 DoComputeGromosEnergy(i16 layer, u16 first, u16 end, u16 flags,
                           std::unique_ptr<NonBondedPass> *kept = nullptr);
+// Whether the last DoComputeGromosEnergy was stopped before its end.
+bool EnergyEvaluationStopped();
 // Terminal pseudo-groups, hydrogens, topology; forces zeroed and restraint positions set
 // to the present coordinates. 0 ready; 1 when the layer cannot be given a force field.
 // reportUnplaced: a note says how many atoms have no coordinates (they are left out).

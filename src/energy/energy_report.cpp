@@ -2,6 +2,7 @@
 #include "energy/energy_report.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -21,6 +22,15 @@ std::string EnergyReportSeparator() {
 
 EnergyReport::~EnergyReport() {
     if (f_) std::fclose(f_);
+}
+
+void EnergyReport::Discard() {
+    if (!f_) return;
+    std::fclose(f_);
+    f_ = nullptr;
+    std::remove(path_.c_str());
+    path_.clear();
+    --gNbEnergy;
 }
 
 void EnergyReport::Open(u16, u16) {

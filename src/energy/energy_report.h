@@ -29,6 +29,9 @@ class EnergyReport {
     void Line(i16 layer, u16 g, const f32 v[kEnergyTermColumns], f32 groupEnergy);
     // The totals line, then the residues left out of the energy; closes the file.
     void Close(const f64 totals[kEnergyTermColumns], f64 total, i16 layer, u16 first, u16 end);
+    // Removes the file of a report not closed (an evaluation stopped before its end): the
+    // next report takes its number.
+    void Discard();
     // Opens the closed report in a text window.
     void Show();
     bool open() const { return f_ != nullptr; }

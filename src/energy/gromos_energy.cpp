@@ -8,6 +8,7 @@
 
 #include "core/alerts.h"
 #include "core/frame_state.h"
+#include "core/progress.h"
 #include "core/redraw.h"
 #include "core/reset.h"
 #include "energy/assembly.h"
@@ -27,6 +28,11 @@ namespace ormex {
 u32 gNbEnergy = 0;
 
 namespace {
+
+bool gEnergyStopped = false; // the last evaluation was stopped before its end
+
+// "Progress...", the text of the force-field jobs' window.
+constexpr u16 kEnergyProgressMessage = 32;
 
 constexpr f64 kCap = 99999900.0;
 constexpr f32 kCapped = 99999904.0f;
@@ -169,8 +175,13 @@ u16 DoPrepareForEnergyComputation(i16 layer, bool reportUnplaced) {
     return 0;
 }
 
+bool EnergyEvaluationStopped() {
+    return gEnergyStopped;
+}
+
 f32 DoComputeGromosEnergy(i16 layer, u16 first, u16 end, u16 flags,
                           std::unique_ptr<NonBondedPass> *kept) {
+    gEnergyStopped = false;
     if (layer < 0 || layer > nbLayer) return 0;
     LayerRecord &L = PDB[layer];
     if (flags & kEnergyPrepare) {
@@ -178,9 +189,17 @@ f32 DoComputeGromosEnergy(i16 layer, u16 first, u16 end, u16 flags,
         // a kept pass is not trusted across it.
         if (kept) kept->reset();
         const bool whole = first == 0 && end == L.nbGroups;
-        if (DoPrepareForEnergyComputation(layer) != 0) return 0;
+        if (DoPrepareForEnergyComputation(layer) != 0) {
+            // The hydrogens' placement of a large layer is a long job of its own.
+            gEnergyStopped = PolarHydrogensStopped();
+            return 0;
+        }
         if (whole) end = L.nbGroups;
     }
+    // The evaluation's own job begins after the preparation, whose placement of hydrogens is
+    // a job of its own. Inside another job whose window shows (a minimisation's steps) that
+    // window stays as it is and only the keys are heard here.
+    LongJob job(kEnergyProgressMessage, LongJob::WindowUnlessShown());
     // No energy from non-bonded parameters that could not be read (the loader said why).
     const bool nbOk = EnsureNonBondedParams();
     if ((flags & kEnergyNonBonded) && !nbOk) return 0;
@@ -202,7 +221,12 @@ f32 DoComputeGromosEnergy(i16 layer, u16 first, u16 end, u16 flags,
         tot[k] += e;
         if (arrays) terms[k][g] += static_cast<f32>(e);
     };
+    // The poll is cheap (a flag and a clock read): once a group of the bonded terms, once a
+    // centre of the pair loops, so that even an evaluation of every pair of a large entry
+    // hears a stop within a fraction of a second.
+    const f64 steps = 2.0 * (end - first) + n;
     for (u16 g = first; g < end; ++g) {
+        if (job.Cancelled(steps, g - first)) break;
         const GroupRecord *G = L.groups[g];
         if (G->topology == kNoTopology) continue;
         const TopologyRecord &T = Topology[G->topology];
@@ -213,7 +237,7 @@ f32 DoComputeGromosEnergy(i16 layer, u16 first, u16 end, u16 flags,
         if (flags & kEnergyTorsions) add(kColTorsions, g, EvalTorsions(at, T.torsions));
         if (flags & kEnergyRestraints) add(kColRestraints, g, EvalRestraints(layer, g));
     }
-    if ((flags & kEnergyNonBonded) && nbOk) {
+    if ((flags & kEnergyNonBonded) && nbOk && !job.Stopped()) {
         const bool cut = (flags & kEnergyCutoff) && gNonBondedCutoffDist > 0;
         std::unique_ptr<NonBondedPass> made;
         std::unique_ptr<NonBondedPass> &slot = kept ? *kept : made;
@@ -243,12 +267,14 @@ f32 DoComputeGromosEnergy(i16 layer, u16 first, u16 end, u16 flags,
         if (cut && (first > 0 || end < n)) {
             nearRange.assign(n, 0);
             for (u16 v = first; v < end; ++v) {
+                if (job.Cancelled(steps, (end - first) + (v - first))) break;
                 pass.MarkNeighbours(v, gNonBondedCutoffDist);
                 for (u32 w : pass.marked())
                     nearRange[w] = 1;
             }
         }
-        for (u16 u = 0; u < n; ++u) {
+        for (u16 u = 0; u < n && !job.Stopped(); ++u) {
+            if (job.Cancelled(steps, 2.0 * (end - first) + u)) break;
             if ((flags & kEnergyMarkedCentres) && !(L.groups[u]->flags & kGroupParkA)) continue;
             if (!nearRange.empty() && (u >= end || (u < first && !nearRange[u]))) continue;
             if (cut) pass.MarkNeighbours(u, gNonBondedCutoffDist);
@@ -258,6 +284,12 @@ f32 DoComputeGromosEnergy(i16 layer, u16 first, u16 end, u16 flags,
             tot[kColCoulomb] += coul;
         }
     }
+    if (job.Stopped()) {
+        report.Discard();
+        gEnergyStopped = true;
+        return 0;
+    }
+    job.End();
     const f64 total = tot[kColBonds] + tot[kColAngles] + tot[kColTorsions] + tot[kColImpropers] +
                       tot[kColLJ] + tot[kColCoulomb];
     if (arrays) {
@@ -289,6 +321,7 @@ f32 DoComputeGromosEnergy(i16 layer, u16 first, u16 end, u16 flags,
 namespace {
 void ResetEnergy() {
     gNbEnergy = 0;
+    gEnergyStopped = false;
 }
 GlobalResetRegistrar gEnergyReset(&ResetEnergy);
 } // namespace

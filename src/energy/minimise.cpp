@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/alerts.h"
 #include "core/progress.h"
@@ -67,6 +68,32 @@ void Displace(LayerRecord &L, f64 factor, bool holdCA) {
     }
 }
 
+// The coordinates of the atom slots of the moving groups, in order: a step whose evaluation
+// was stopped is put back with them.
+std::vector<f64> MovingPositions(const LayerRecord &L) {
+    std::vector<f64> kept;
+    for (u32 g = 0; g < L.nbGroups; ++g) {
+        const GroupRecord *G = L.groups[g];
+        if (!Moves(G)) continue;
+        const u32 n = AtomsOf(*G);
+        for (u32 a = 0; a < n; ++a)
+            kept.insert(kept.end(), G->coords()[a], G->coords()[a] + 3);
+    }
+    return kept;
+}
+
+void PutBack(LayerRecord &L, const std::vector<f64> &kept) {
+    std::size_t i = 0;
+    for (u32 g = 0; g < L.nbGroups; ++g) {
+        GroupRecord *G = L.groups[g];
+        if (!Moves(G)) continue;
+        const u32 n = AtomsOf(*G);
+        for (u32 a = 0; a < n; ++a, i += 3)
+            std::copy(kept.begin() + static_cast<std::ptrdiff_t>(i),
+                      kept.begin() + static_cast<std::ptrdiff_t>(i + 3), G->coords()[a]);
+    }
+}
+
 } // namespace
 
 f32 SteepestDescent(i16 layer, u32 nSteps) {
@@ -87,18 +114,26 @@ f32 SteepestDescent(i16 layer, u32 nSteps) {
     // steps: only the coordinates change between them.
     std::unique_ptr<NonBondedPass> kept;
     f32 E = DoComputeGromosEnergy(layer, 0, L.nbGroups, stepFlags | kEnergyPrepare, &kept);
-    gLastMinimStop = MinimStop::Steps;
+    gLastMinimStop = EnergyEvaluationStopped() ? MinimStop::Cancel : MinimStop::Steps;
     const bool holdCA = (flags & kEnergyRestrainCAOnly) != 0;
-    for (u32 k = 0; k < nSteps;) {
+    // A stop (Esc, a quit signal) heard inside a step's evaluation puts the step back: the
+    // run ends on the last finished step, its coordinates and its energy.
+    for (u32 k = 0; k < nSteps && gLastMinimStop != MinimStop::Cancel;) {
         const ForceSize fs = MeasureForces(L);
         if (!(fs.norm > 0) || !std::isfinite(fs.norm)) {
             // No direction to move in: nothing moves and the run ends here.
             gLastMinimStop = MinimStop::NoForce;
             break;
         }
+        const std::vector<f64> before = MovingPositions(L);
         Displace(L, displacmentStep / fs.norm, holdCA);
-        ++gNbMinimStepsDone;
         const f32 Enew = DoComputeGromosEnergy(layer, 0, L.nbGroups, stepFlags, &kept);
+        if (EnergyEvaluationStopped()) {
+            PutBack(L, before);
+            gLastMinimStop = MinimStop::Cancel;
+            break;
+        }
+        ++gNbMinimStepsDone;
         bool stop = false;
         if (Enew < E) {
             displacmentStep = std::min(1.2 * displacmentStep, 0.5);
@@ -126,7 +161,9 @@ f32 SteepestDescent(i16 layer, u32 nSteps) {
         ++k;
     }
     job.End();
-    if (flags & kEnergyReport) E = DoComputeGromosEnergy(layer, 0, L.nbGroups, flags, &kept);
+    // A stopped run is not evaluated again: it answers the last finished step's energy.
+    if ((flags & kEnergyReport) && gLastMinimStop != MinimStop::Cancel)
+        E = DoComputeGromosEnergy(layer, 0, L.nbGroups, flags, &kept);
     u32 count = 0;
     for (u16 g = 0; g < L.nbGroups; ++g)
         CopyPolarHydrogenIntoHtable(layer, g, &count, L.nbHydrogens);

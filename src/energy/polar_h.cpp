@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/alerts.h"
+#include "core/progress.h"
 #include "energy/assembly.h"
 #include "energy/topology.h"
 #include "model/geometry.h"
@@ -18,6 +20,103 @@
 namespace ormex {
 
 namespace {
+
+bool gPolarHydrogensStopped = false;       // the last DoAddPolarH was stopped
+constexpr u16 kPolarHProgressMessage = 32; // "Progress..."
+
+// EvalHposition passes over a group of kind below 90 whose first atom lies further than
+// kNearReach from the candidate hydrogen. While the hydrogens of a whole layer are placed,
+// those groups are found through a grid of their first atoms (cells kNearReach wide): each
+// candidate then looks at the groups around it instead of every group of the layer, which
+// made the placement grow with the square of the layer. The groups the distance never passes
+// over (hetero groups and waters, kind 90 and above) are looked at always. The score is a sum
+// of halves and wholes, exact in any order, so it is the score of the whole loop.
+constexpr f64 kNearReach = 15.0;
+constexpr i64 kMostNearCells = 1 << 22; // beyond (a layer spread over kilometres): no grid
+
+struct NearGroupsGrid {
+    i16 layer = -1;
+    f64 origin[3] = {0, 0, 0};
+    i32 dims[3] = {0, 0, 0};
+    std::vector<u32> cellStart; // per cell, its first entry of cellGroups; then the end
+    std::vector<u32> cellGroups;
+    std::vector<u32> always; // the groups looked at whatever their distance
+};
+const NearGroupsGrid *gNearGrid = nullptr;
+
+// The grid of a layer as it stands; false (no grid) when its box is too large for one.
+bool BuildNearGroupsGrid(i16 layer, NearGroupsGrid &grid) {
+    const LayerRecord &L = PDB[layer];
+    grid.layer = layer;
+    std::vector<u32> placed;
+    f64 lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+    for (u32 v = 0; v < L.nbGroups; ++v) {
+        const GroupRecord *V = L.groups[v];
+        if (V->atomCount == 0) continue; // nothing to look at
+        if (V->kind >= 90) {
+            grid.always.push_back(v);
+            continue;
+        }
+        const f64 *x = V->coords()[0];
+        // Not placed: never within reach of a hydrogen that is.
+        if (IsUndefinedCoord(x) || !std::isfinite(x[0] + x[1] + x[2])) continue;
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = placed.empty() ? x[k] : std::min(lo[k], x[k]);
+            hi[k] = placed.empty() ? x[k] : std::max(hi[k], x[k]);
+        }
+        placed.push_back(v);
+    }
+    i64 cells = 1;
+    for (int k = 0; k < 3; ++k) {
+        grid.origin[k] = lo[k];
+        const f64 span = std::floor((hi[k] - lo[k]) / kNearReach) + 1;
+        if (!(span < static_cast<f64>(kMostNearCells))) return false;
+        grid.dims[k] = static_cast<i32>(span);
+        cells *= grid.dims[k];
+        if (cells > kMostNearCells) return false;
+    }
+    const auto cellOf = [&grid](const f64 *x) {
+        i64 c = 0;
+        for (int k = 0; k < 3; ++k) {
+            const i32 i = std::min<i32>(
+                grid.dims[k] - 1,
+                std::max<i32>(0,
+                              static_cast<i32>(std::floor((x[k] - grid.origin[k]) / kNearReach))));
+            c = c * grid.dims[k] + i;
+        }
+        return static_cast<std::size_t>(c);
+    };
+    grid.cellStart.assign(static_cast<std::size_t>(cells) + 1, 0);
+    for (u32 v : placed)
+        ++grid.cellStart[cellOf(L.groups[v]->coords()[0]) + 1];
+    for (std::size_t c = 0; c < static_cast<std::size_t>(cells); ++c)
+        grid.cellStart[c + 1] += grid.cellStart[c];
+    grid.cellGroups.resize(placed.size());
+    std::vector<u32> fill(grid.cellStart.begin(), grid.cellStart.end() - 1);
+    for (u32 v : placed)
+        grid.cellGroups[fill[cellOf(L.groups[v]->coords()[0])]++] = v;
+    return true;
+}
+
+// The grid in use while it lives (DoAddPolarH's loop): EvalHposition on its layer reads it.
+class NearGroupsScope {
+  public:
+    explicit NearGroupsScope(i16 layer) {
+        if (!gNearGrid && BuildNearGroupsGrid(layer, grid_)) {
+            gNearGrid = &grid_;
+            own_ = true;
+        }
+    }
+    ~NearGroupsScope() {
+        if (own_) gNearGrid = nullptr;
+    }
+    NearGroupsScope(const NearGroupsScope &) = delete;
+    NearGroupsScope &operator=(const NearGroupsScope &) = delete;
+
+  private:
+    NearGroupsGrid grid_;
+    bool own_ = false;
+};
 
 constexpr f64 kDeg = 3.14159265358979323846 / 180.0;
 
@@ -245,33 +344,69 @@ u16 AddAtomWithAngles2(f64 out1[3], f64 out2[3], const f64 a[3], const f64 b[3],
     return 0;
 }
 
-f64 EvalHposition(i16 layer, u16 ownGroup, const f64 P[3], const f64 H[3], u8 allAtoms) {
-    const LayerRecord &L = PDB[layer];
-    f64 score = 0;
+namespace {
+
+// The score of candidate hydrogen H on parent P against the atoms of group v.
+f64 ScoreAgainstGroup(const LayerRecord &L, u32 v, const f64 P[3], const f64 H[3], u8 allAtoms) {
     const f64 hb0 = HbondParams[0] * HbondParams[0];
     const f64 hbStrong = HbondParams[1] * HbondParams[1];
     const f64 hbWeak = (HbondParams[1] + HbondParams[2]) * (HbondParams[1] + HbondParams[2]);
+    const GroupRecord *V = L.groups[v];
+    const f64(*x)[3] = V->coords();
+    const u32 n =
+        (!allAtoms && !(V->flags & kGroupPolar)) ? std::min<u32>(4, V->atomCount) : V->atomCount;
+    f64 score = 0;
+    for (u32 s = 0; s < n; ++s) {
+        if (IsUndefinedCoord(x[s])) continue;
+        const f64 d2 = Dist2(x[s], H);
+        if (L.atoms[v][s].flags & kAtomAcceptor) {
+            if (d2 <= hbWeak && d2 >= hb0) {
+                const f64 ang =
+                    CalcAngle(P[0], P[1], P[2], H[0], H[1], H[2], x[s][0], x[s][1], x[s][2]);
+                if (ang >= HbondParams[3]) score += d2 <= hbStrong ? 1.5 : 1.0;
+            }
+            if (d2 < hb0) score -= 0.5;
+        } else if (allAtoms && d2 < 5.29) {
+            score -= 3.0;
+        }
+    }
+    return score;
+}
+
+} // namespace
+
+f64 EvalHposition(i16 layer, u16 ownGroup, const f64 P[3], const f64 H[3], u8 allAtoms) {
+    const LayerRecord &L = PDB[layer];
+    const f64 reach2 = kNearReach * kNearReach;
+    f64 score = 0;
+    const NearGroupsGrid *grid = gNearGrid;
+    if (grid && grid->layer == layer && !IsUndefinedCoord(H) && std::isfinite(H[0] + H[1] + H[2])) {
+        for (u32 v : grid->always)
+            if (v != ownGroup) score += ScoreAgainstGroup(L, v, P, H, allAtoms);
+        i32 c[3];
+        for (int k = 0; k < 3; ++k) {
+            const f64 at = std::floor((H[k] - grid->origin[k]) / kNearReach);
+            c[k] = static_cast<i32>(std::max(-2.0, std::min(at, grid->dims[k] + 1.0)));
+        }
+        for (i32 a = std::max(0, c[0] - 1); a <= std::min(grid->dims[0] - 1, c[0] + 1); ++a)
+            for (i32 b = std::max(0, c[1] - 1); b <= std::min(grid->dims[1] - 1, c[1] + 1); ++b)
+                for (i32 e = std::max(0, c[2] - 1); e <= std::min(grid->dims[2] - 1, c[2] + 1);
+                     ++e) {
+                    const std::size_t cell =
+                        (static_cast<std::size_t>(a) * grid->dims[1] + b) * grid->dims[2] + e;
+                    for (u32 k = grid->cellStart[cell]; k < grid->cellStart[cell + 1]; ++k) {
+                        const u32 v = grid->cellGroups[k];
+                        if (v == ownGroup || Dist2(L.groups[v]->coords()[0], H) > reach2) continue;
+                        score += ScoreAgainstGroup(L, v, P, H, allAtoms);
+                    }
+                }
+        return score;
+    }
     for (u32 v = 0; v < L.nbGroups; ++v) {
         if (v == ownGroup) continue;
         const GroupRecord *V = L.groups[v];
-        const f64(*x)[3] = V->coords();
-        if (V->kind < 90 && V->atomCount > 0 && Dist2(x[0], H) > 225.0) continue;
-        const u32 n = (!allAtoms && !(V->flags & kGroupPolar)) ? std::min<u32>(4, V->atomCount)
-                                                               : V->atomCount;
-        for (u32 s = 0; s < n; ++s) {
-            if (IsUndefinedCoord(x[s])) continue;
-            const f64 d2 = Dist2(x[s], H);
-            if (L.atoms[v][s].flags & kAtomAcceptor) {
-                if (d2 <= hbWeak && d2 >= hb0) {
-                    const f64 ang =
-                        CalcAngle(P[0], P[1], P[2], H[0], H[1], H[2], x[s][0], x[s][1], x[s][2]);
-                    if (ang >= HbondParams[3]) score += d2 <= hbStrong ? 1.5 : 1.0;
-                }
-                if (d2 < hb0) score -= 0.5;
-            } else if (allAtoms && d2 < 5.29) {
-                score -= 3.0;
-            }
-        }
+        if (V->kind < 90 && V->atomCount > 0 && Dist2(V->coords()[0], H) > reach2) continue;
+        score += ScoreAgainstGroup(L, v, P, H, allAtoms);
     }
     return score;
 }
@@ -348,7 +483,12 @@ u16 PlaceGroupHydrogens(i16 layer, u16 g) {
     return h;
 }
 
+bool PolarHydrogensStopped() {
+    return gPolarHydrogensStopped;
+}
+
 i32 DoAddPolarH(i16 layer) {
+    gPolarHydrogensStopped = false;
     if (layer < 0 || layer > nbLayer) return 0;
     DoAddNH3(layer);
     DoMenuRemoveH(layer, layer, 0);
@@ -356,7 +496,18 @@ i32 DoAddPolarH(i16 layer) {
     LayerRecord &L = PDB[layer];
     if (!L.groups || L.nbGroups == 0) return 0;
     u32 total = 0;
+    // A long job on a large entry: each hydrogen's place is scored against every group. A
+    // stop (Esc, a quit signal) leaves the layer to have its hydrogens placed again by the
+    // next preparation.
+    gPolarHydrogensStopped = false;
+    LongJob job(kPolarHProgressMessage, LongJob::WindowUnlessShown());
+    const NearGroupsScope near(layer);
     for (u16 g = 0; g < L.nbGroups; ++g) {
+        if (job.Cancelled(L.nbGroups, g)) {
+            gPolarHydrogensStopped = true;
+            L.flags |= kLayerRecomputeH;
+            return 1;
+        }
         const GroupRecord *G = L.groups[g];
         if (G->topology == kNoTopology) continue;
         const u16 h = PlaceGroupHydrogens(layer, g);

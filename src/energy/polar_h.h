@@ -13,8 +13,12 @@ namespace ormex {
 void Gromosize(i16 layer);
 // Terminal pseudo-groups HHT, then the topology (when flag 0x40000 is set), then every
 // hydrogen of the groups with a topology, then the hydrogen table. 1 (nothing placed) when
-// the force field could not be assembled (InitEnergyParams said why), else 0.
+// the force field could not be assembled (InitEnergyParams said why), or when Esc or a quit
+// signal stopped the placement (a poll a group: each hydrogen is scored against every group;
+// PolarHydrogensStopped says so until the next call, and the layer keeps kLayerRecomputeH so
+// that its next preparation places them again); else 0.
 i32 DoAddPolarH(i16 layer);
+bool PolarHydrogensStopped();
 // Places the hydrogens of group g (it has a topology) from its present heavy atoms and those
 // around it; the number of hydrogen slots it fills.
 u16 PlaceGroupHydrogens(i16 layer, u16 g);

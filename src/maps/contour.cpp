@@ -31,6 +31,7 @@ namespace {
 
 ContourView gView;
 i16 gBackendOverride = -1;
+constexpr u16 kContourProgressMessage = 32; // "Progress..."
 // The colour of the cell edge UnitCellLine draws; null: the caller's line colour.
 const u32 *gCellColour = nullptr;
 // The cube being emitted: its eight corner positions (A, B, C, D, A2, B2, C2, D2) and its
@@ -365,8 +366,14 @@ bool ContourWalk(const MapRecord &m, f32 level, const i32 first[3], const i32 la
     const i64 ex = m.extent[0], ey = m.extent[1];
     const i64 plane = ex * ey;
     const f64 lv = level;
-    // A quit signal stops any walk; Esc and Command-period one that may be stopped.
-    LongJob job(0, abortable ? LongJob::kKeysOnly : LongJob::kSilent);
+    // A quit signal stops any walk; Esc and Command-period one that may be stopped. The
+    // triangulation of a map is a job of its own: it shows the progress window ("Progress...")
+    // unless an outer job shows one; a walk that draws the view shows none.
+    const LongJob::Show show = !abortable ? LongJob::kSilent
+                               : gBackendOverride == kContourTriangles
+                                   ? LongJob::WindowUnlessShown()
+                                   : LongJob::kKeysOnly;
+    LongJob job(kContourProgressMessage, show);
     // The walked box is the asked one within the stored block, whatever the caller's box
     // holds; indices are 64-bit, so no step passes the ends of i32.
     i64 lo[3], hi[3];
@@ -420,7 +427,8 @@ bool ContourWalk(const MapRecord &m, f32 level, const i32 first[3], const i32 la
                              static_cast<f32>(p[2]));
             }
         }
-        if (job.Cancelled(0, 0)) return false;
+        if (job.Cancelled(static_cast<f64>(hi[2] - lo[2]), static_cast<f64>(z - lo[2])))
+            return false;
     }
     return true;
 }

@@ -147,9 +147,11 @@ class PlatformBackend {
     // True when a wait that found nothing should answer a quit request (headless runs
     // whose script is done).
     virtual bool IdleQuit() { return false; }
-    // What a quit signal stopped before it was done, one line (the headless run writes it
-    // on its standard output; the desktop shows nothing, the program is on its way out).
-    virtual void SayStopped(const std::string &) {}
+    // A line said once a quit signal has come: what the signal stopped before it was done,
+    // or a note the program had to give all the same (a job that ended by a refusal). The
+    // headless run writes it on its standard output; the desktop shows nothing, the program
+    // is on its way out.
+    virtual void SayAfterQuit(const std::string &) {}
 };
 
 // The back end in use; the headless one is made on first use when none was installed.

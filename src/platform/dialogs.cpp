@@ -43,9 +43,14 @@ std::string AlertText(const AlertSpec &spec) {
 
 i16 RunAlert(const AlertSpec &spec) {
     NoteModalSessionBegun();
-    // A program asked to quit shows nothing more: the cancel answer (OK of a note).
-    if (QuitSignalPending())
+    // A program asked to quit shows nothing more: the cancel answer (OK of a note). A note is
+    // still said where a run says what it stopped, unless the signal has stopped work (whose
+    // stop is what is said): it tells why a job ended (a bound reached, a refusal) before
+    // the signal could stop it, which no status would otherwise say.
+    if (QuitSignalPending()) {
+        if (spec.buttons.size() <= 1 && !StoppedByQuitSignal()) SayNoteAfterQuit(AlertText(spec));
         return spec.buttons.size() > 1 && spec.cancelItem > 0 ? spec.cancelItem : spec.defaultItem;
+    }
     const i16 answer = Backend().Alert(spec);
     Backend().ModalWindowClosed();
     return answer;

@@ -591,7 +591,7 @@ bool StartChildProgram(const std::vector<std::string> &argv, const SpawnOptions 
 int PollChildProgram(long child, int *exitStatus);
 // Waits for the child to end and reaps it: its exit status, -1 when a signal ended it.
 int WaitChildProgram(long child);
-// Ends the child (SIGTERM) and reaps it.
+// Ends the child (SIGTERM; SIGKILL when it is still there half a second later) and reaps it.
 void StopChildProgram(long child);
 // The folder of the running program's own file (/proc/self/exe, never a path taken from the
 // environment or the arguments); empty when it cannot be read.
@@ -633,6 +633,12 @@ void NoteStoppedByQuitSignal(bool said = false);
 // The same, saying what was not done: a headless run writes "Stopped by a quit signal: "
 // and the text, with a full stop, on its standard output (the desktop says nothing).
 void SayStoppedByQuitSignal(const std::string &notDone);
+// A note given while a quit signal is pending (an alert with a single button, which shows
+// nothing then): a job that ended by a refusal before the signal could stop it says why all
+// the same, on a headless run's output, and the caller can tell such an end from a question
+// the signal answered (NotesSaidAfterQuit changed: the job failed, its run ends 1).
+void SayNoteAfterQuit(const std::string &note);
+u32 NotesSaidAfterQuit();
 // Whether a quit signal stopped some work before it was done, and whether what was not done
 // was said.
 bool StoppedByQuitSignal();

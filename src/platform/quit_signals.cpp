@@ -19,6 +19,7 @@ namespace {
 volatile std::sig_atomic_t gQuitSignal = 0;
 bool gStoppedWork = false; // a quit signal stopped work before it was done
 bool gStopSaid = false;    // what it stopped was said
+u32 gNotesAfterQuit = 0;   // notes said while a quit signal was pending
 int gQuitPipe[2] = {-1, -1};
 u32 gQuitPipeWatch = 0;
 u32 gModalSessions = 0;
@@ -81,7 +82,16 @@ void NoteStoppedByQuitSignal(bool said) {
 
 void SayStoppedByQuitSignal(const std::string &notDone) {
     NoteStoppedByQuitSignal(true);
-    Backend().SayStopped("Stopped by a quit signal: " + notDone + ".");
+    Backend().SayAfterQuit("Stopped by a quit signal: " + notDone + ".");
+}
+
+void SayNoteAfterQuit(const std::string &note) {
+    ++gNotesAfterQuit;
+    Backend().SayAfterQuit(note);
+}
+
+u32 NotesSaidAfterQuit() {
+    return gNotesAfterQuit;
 }
 
 bool StoppedByQuitSignal() {

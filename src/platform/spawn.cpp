@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/backend.h"
@@ -133,6 +135,14 @@ int WaitChildProgram(long child) {
 void StopChildProgram(long child) {
     if (child <= 0) return;
     kill(static_cast<pid_t>(child), SIGTERM);
+    // A child that does not end on the request within the grace is killed: a stop never
+    // waits on what the child chooses to do.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (std::chrono::steady_clock::now() < until) {
+        if (PollChildProgram(child, nullptr) != 0) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(static_cast<pid_t>(child), SIGKILL);
     WaitChildProgram(child);
 }
 

@@ -11,6 +11,7 @@
 #include "energy/energy.h"
 #include "energy/minimise.h"
 #include "model/records.h"
+#include "platform/platform.h"
 #include "script/args.h"
 #include "script/commands.h"
 #include "script/interp.h"
@@ -40,6 +41,11 @@ ScriptValue ComputeEnergy(int pattern, const ScriptCommandArgs &args) {
     gNbMinimStepsDone = 0;
     const f32 e = DoComputeGromosEnergy(static_cast<i16>(l), 0, PDB[l].nbGroups, flags);
     gNonBondedCutoffDist = keptCutoff;
+    // A stopped evaluation has no energy to give.
+    if (EnergyEvaluationStopped()) {
+        if (QuitSignalPending()) StopScriptForQuit("script stopped: the program was asked to quit");
+        ScriptFail("energy evaluation stopped");
+    }
     if (gDrawWhichEnergy == 1) gMustRedrawWindow |= kRedrawAlignment;
     return MakeFloat(e);
 }

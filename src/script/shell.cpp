@@ -30,19 +30,29 @@ bool gShellAllowed = false;   // the user said yes for this run
 
 using Clock = std::chrono::steady_clock;
 
-// Stops the command's process group: a polite request, then, when it lingers, for good.
+// How long the command's group has to end after SIGTERM before it is killed: short, so that a
+// run asked to quit ends within two seconds even when the shell ignores the request.
+constexpr std::chrono::milliseconds kStopGrace{500};
+
+// Stops the command's process group: SIGTERM to the whole group, then SIGKILL to whatever is
+// left of it after the grace (a shell that ignores SIGTERM, or children that outlive their
+// shell and would otherwise go on under init). The shell is always reaped.
 void StopGroup(pid_t pid, int *status) {
     kill(-pid, SIGTERM);
-    const Clock::time_point until = Clock::now() + std::chrono::seconds(3);
-    while (waitpid(pid, status, WNOHANG) == 0) {
-        if (Clock::now() > until) {
-            kill(-pid, SIGKILL);
-            while (waitpid(pid, status, 0) < 0 && errno == EINTR) {
-            }
-            return;
-        }
+    const Clock::time_point until = Clock::now() + kStopGrace;
+    bool reaped = false;
+    for (;;) {
+        if (!reaped && waitpid(pid, status, WNOHANG) == pid) reaped = true;
+        // The group id stays the shell's while one of its members lives, and is not given
+        // to a new process meanwhile.
+        if (reaped && kill(-pid, 0) != 0) return;
+        if (Clock::now() > until) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    kill(-pid, SIGKILL);
+    if (!reaped)
+        while (waitpid(pid, status, 0) < 0 && errno == EINTR) {
+        }
 }
 
 } // namespace

@@ -49,6 +49,7 @@
 #include "modelling/placement.h"
 #include "modelling/sidechain_opt.h"
 #include "modelling/tools_state.h"
+#include "platform/platform.h"
 #include "render/graphic_window.h"
 #include "script/args.h"
 #include "script/file_commands.h"
@@ -111,6 +112,17 @@ i16 TakeSelection(const ScriptValue &v) {
     return layer;
 }
 
+namespace {
+
+// A sequence alignment that was stopped leaves nothing to fit: the script stops with it.
+void StopIfAlignmentStopped() {
+    if (!AlignSeqStopped()) return;
+    if (QuitSignalPending()) StopScriptForQuit("script stopped: the program was asked to quit");
+    ScriptFail("alignment stopped");
+}
+
+} // namespace
+
 i32 ScriptSuperpose(i16 reference, i16 moving, const char *option, bool withAlignment) {
     const i16 method = MethodOf(option, false);
     if (method < 0) {
@@ -121,8 +133,13 @@ i32 ScriptSuperpose(i16 reference, i16 moving, const char *option, bool withAlig
     gRMSlayer1 = reference;
     gRMSlayer2 = moving;
     u16 blocks = 0;
-    if (withAlignment) AlignSeq(reference, moving, -1, &blocks);
+    if (withAlignment) {
+        AlignSeq(reference, moving, -1, &blocks);
+        StopIfAlignmentStopped();
+    }
     if (Fits(reference, moving)) return 1;
+    // A fit stopped by a quit signal is no failed fit.
+    if (QuitSignalPending()) StopScriptForQuit("script stopped: the program was asked to quit");
     // A fit that fails says so: its value is 0.
     if (!withAlignment) return 0;
     if (blocks > 1) {
@@ -130,6 +147,7 @@ i32 ScriptSuperpose(i16 reference, i16 moving, const char *option, bool withAlig
         const u16 count = blocks;
         for (u16 k = 0; k < count; ++k) {
             AlignSeq(reference, moving, static_cast<i16>(k), &blocks);
+            StopIfAlignmentStopped();
             if (Fits(reference, moving)) return 1;
         }
     }

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
+#include <zlib.h>
 
 #include <csignal>
 #include <cstring>
@@ -16,6 +17,7 @@
 
 #include "app/startup.h"
 #include "app_fixtures.h"
+#include "core/folders.h"
 #include "core/progress.h"
 #include "dead_pid.h"
 #include "model/records.h"
@@ -67,6 +69,75 @@ TEST_F(RunLifecycleTest, ASignalStopsALongOperationAndTheDocumentsStillToOpen) {
                                            " and the document after it were not opened.");
     EXPECT_TRUE(StoppedByQuitSignal());
     CloseProgressWindow();
+}
+
+// The long-job clock of the expansion test: raises the quit signal at the first read after
+// the staging file of a document's expansion holds gStagedAtLeast bytes (0: never). The
+// expansion writes whole blocks of 64 KB and polls before it counts each new block against
+// the bound, so the signal comes at the poll of a chosen block.
+std::uintmax_t gStagedAtLeast = 0;
+i64 RaiseOnceStaged() {
+    if (gStagedAtLeast == 0 || QuitSignalPending()) return 0;
+    std::error_code ec;
+    for (const auto &f : fs::directory_iterator(FolderPath(gTempParID), ec))
+        if (f.path().filename().string().find("tmpunzip") != std::string::npos &&
+            fs::file_size(f.path(), ec) >= gStagedAtLeast) {
+            std::raise(SIGTERM);
+            break;
+        }
+    return 0;
+}
+
+// A quit signal that comes as the expansion of a gzip document passes the bound of expanded
+// documents (1 MB here) finds the refusal under way: the run says the bound, not a stop, and
+// counts the document as not opened (its status 1). One that comes a block before the bound
+// stops the expansion: the run says what was not done (its status 2).
+TEST_F(RunLifecycleTest, AQuitSignalAtTheBoundOfAnExpansionLeavesTheBoundSaid) {
+    InstallQuitSignalHandlers();
+    const fs::path doc = app_ / "zeros.pdb.gz";
+    {
+        gzFile out = gzopen(doc.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        const std::string zeros(2u << 20, '\0');
+        ASSERT_EQ(gzwrite(out, zeros.data(), static_cast<unsigned>(zeros.size())),
+                  static_cast<int>(zeros.size()));
+        ASSERT_EQ(gzclose(out), Z_OK);
+    }
+    // The expansion goes to the temporary folder.
+    fs::create_directories(app_ / "temp");
+    SetFolderPath(kFolderTemp, (app_ / "temp").c_str());
+    gTempParID = kFolderTemp;
+    const u32 keptLimit = gMaxExpandedFileMB;
+    gMaxExpandedFileMB = 1;
+    constexpr std::uintmax_t kBlock = 65536, kBound = 1u << 20;
+    const struct {
+        std::uintmax_t staged; // the signal comes at the poll of the block after these bytes
+        bool refused;          // the bound is passed at that block
+    } cases[] = {{kBound, true}, {kBound - kBlock, false}};
+    const std::string bound =
+        doc.string() +
+        " expands to more than 1 MB (the limit set for gzip files): it was not opened.";
+    const std::string stopped = "Stopped by a quit signal: " + doc.string() + " was not opened.";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.staged);
+        ClearQuitSignal();
+        gDocumentNotOpened = false;
+        const std::size_t before = headless::Messages().size();
+        gStagedAtLeast = c.staged;
+        SetLongJobClock(&RaiseOnceStaged);
+        OpenDocEvent({doc.string()});
+        SetLongJobClock(nullptr);
+        gStagedAtLeast = 0;
+        EXPECT_TRUE(QuitSignalPending()) << "the signal never came";
+        EXPECT_EQ(nbLayer, -1);
+        const std::vector<std::string> said(headless::Messages().begin() +
+                                                static_cast<std::ptrdiff_t>(before),
+                                            headless::Messages().end());
+        EXPECT_EQ(said, std::vector<std::string>{c.refused ? bound : stopped});
+        EXPECT_EQ(StoppedByQuitSignal(), !c.refused);
+        EXPECT_EQ(gDocumentNotOpened, c.refused);
+    }
+    gMaxExpandedFileMB = keptLimit;
 }
 
 TEST_F(RunLifecycleTest, TheLeftoversOfDeadRunsGoAtStartOnlyInTheProgramsFolders) {

@@ -275,6 +275,28 @@ TEST_F(LongJobTest, ASilentJobNeverOpensTheWindowNorReadsKeys) {
     WaitNextEvent(EventMask(kKeyDown), &e, 0);
 }
 
+// Esc taken by a job inside another (a computation that hears the keys inside a job whose
+// window shows) stops the outer job at its next poll, before any update of its own: the user
+// stopped the whole operation. A later operation starts afresh.
+TEST_F(LongJobTest, EscHeardInsideAnotherJobStopsTheOuterOneToo) {
+    {
+        LongJob outer(5);
+        {
+            LongJob inner(19, LongJob::kKeysOnly);
+            headless::QueueKey(static_cast<char>(kEscapeCharCode));
+            headless::AdvanceTicks(30);
+            gNowMs += kLongJobIntervalMs;
+            EXPECT_TRUE(inner.Cancelled(4, 1));
+        }
+        EXPECT_TRUE(outer.Cancelled(10, 5)) << "the outer job went on after the Esc";
+        EXPECT_FALSE(outer.QuitAsked());
+    }
+    LongJob next(5);
+    gNowMs += kLongJobIntervalMs;
+    EXPECT_FALSE(next.Cancelled(10, 1));
+    CloseProgressWindow();
+}
+
 TEST_F(LongJobTest, TheOutermostJobOwnsTheWindow) {
     WindowRef seenAfterInner = nullptr;
     {

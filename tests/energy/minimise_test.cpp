@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "core/progress.h"
 #include "energy/energy.h"
+#include "energy/energy_block.h"
 #include "energy/minimise.h"
 #include "energy_fixture.h"
 #include "model/selection.h"
@@ -243,6 +246,89 @@ TEST_F(MinimiseTest, TheFixedAlphaCarbonBitHoldsSlotOneOfAminoAcids) {
         }
         EXPECT_EQ(residues, 76);
     }
+}
+
+// The long-job clock, counting its reads and raising the quit signal at the chosen one: a
+// stop that lands at a chosen poll of a computation.
+u32 gClockReads = 0, gRaiseAt = 0;
+i64 CountingClock() {
+    if (++gClockReads == gRaiseAt) std::raise(SIGTERM);
+    return 0; // the window never falls due
+}
+
+// The counting clock and the quit-signal handlers for a test's scope; the real clock, no
+// signal and the default handlers after it, however the test ends.
+struct CountedPolls {
+    CountedPolls() {
+        gClockReads = gRaiseAt = 0;
+        SetLongJobClock(&CountingClock);
+        InstallQuitSignalHandlers();
+    }
+    ~CountedPolls() {
+        SetLongJobClock(nullptr);
+        ClearQuitSignal();
+        for (int s : {SIGTERM, SIGINT, SIGHUP})
+            std::signal(s, SIG_DFL);
+    }
+    CountedPolls(const CountedPolls &) = delete;
+    CountedPolls &operator=(const CountedPolls &) = delete;
+};
+
+// A stop heard inside a step's evaluation (the quit signal at a poll in the middle of the
+// third step's pair loops) ends the run on the last finished step: the coordinates, energy and
+// step count of a run of two steps, and no evaluation after the stop (the report the run was
+// to write is not written), though ten steps were asked.
+TEST_F(MinimiseTest, AStopInsideAStepEndsOnTheLastFinishedStepWithoutAnotherEvaluation) {
+    const f32 afterTwo = Run(2);
+    const std::vector<f64> placedAfterTwo = Coordinates(layer_);
+    // The polls of runs of two and three steps: the third step's evaluation lies between.
+    const CountedPolls counted;
+    Run(2);
+    const u32 two = gClockReads;
+    gClockReads = 0;
+    Run(3);
+    const u32 three = gClockReads;
+    ASSERT_GT(three, two + 100) << "the evaluation polls inside its loops";
+
+    gLocalEnergyMinimizationFlags |= kEnergyReport;
+    const u32 reports = gNbEnergy;
+    gNbMinimStepsDone = 0;
+    gClockReads = 0;
+    gRaiseAt = two + (three - two) / 2;
+    const f32 e = Run(10);
+    EXPECT_TRUE(QuitSignalPending());
+    EXPECT_TRUE(StoppedByQuitSignal());
+    EXPECT_EQ(gLastMinimStop, MinimStop::Cancel);
+    EXPECT_EQ(gNbMinimStepsDone, 2u);
+    EXPECT_EQ(e, afterTwo);
+    EXPECT_EQ(Coordinates(layer_), placedAfterTwo) << "the stopped step is put back";
+    EXPECT_EQ(gNbEnergy, reports) << "an evaluation after the stop wrote its report";
+}
+
+// An evaluation stopped in its pair loops answers 0 and stores and reports nothing: the layer
+// keeps the energy of the last finished evaluation, and the next evaluation is whole again.
+TEST_F(MinimiseTest, AStoppedEvaluationStoresAndReportsNothing) {
+    const u16 flags = 0xEF; // every term, with the report
+    LayerRecord &L = PDB[layer_];
+    const CountedPolls counted;
+    const f32 whole = DoComputeGromosEnergy(layer_, 0, L.nbGroups, flags);
+    const u32 polls = gClockReads;
+    ASSERT_GT(polls, 100u);
+    ASSERT_NE(L.energy, nullptr);
+    const f32 stored = L.energy->total[kEnergyForceField];
+    const u32 reports = gNbEnergy;
+
+    gClockReads = 0;
+    gRaiseAt = polls / 2;
+    EXPECT_EQ(DoComputeGromosEnergy(layer_, 0, L.nbGroups, flags), 0.0f);
+    EXPECT_TRUE(EnergyEvaluationStopped());
+    EXPECT_EQ(L.energy->total[kEnergyForceField], stored);
+    EXPECT_EQ(gNbEnergy, reports) << "a half-written report was kept";
+    ClearQuitSignal();
+    gRaiseAt = 0;
+    EXPECT_EQ(DoComputeGromosEnergy(layer_, 0, L.nbGroups, flags), whole);
+    EXPECT_FALSE(EnergyEvaluationStopped());
+    EXPECT_EQ(gNbEnergy, reports + 1);
 }
 
 } // namespace

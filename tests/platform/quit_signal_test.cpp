@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <string>
+#include <vector>
 
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
@@ -61,10 +62,20 @@ TEST_F(QuitSignalTest, ModalQuestionsAnswerAtOnceWithTheirCancelAnswer) {
     question.defaultItem = 1;
     question.cancelItem = 2;
     EXPECT_EQ(RunAlert(question), 2);
+    EXPECT_TRUE(headless::Messages().empty()) << "the question is not shown";
+    // A note shows nothing either, but is said where a run says what it stopped (why a job
+    // ended before the signal could stop it: a bound, a refusal), and counted; once the signal
+    // has stopped work, the stop is what is said.
     AlertSpec note;
     note.params[0] = "A note";
+    const u32 notes = NotesSaidAfterQuit();
     EXPECT_EQ(RunAlert(note), 1);
-    EXPECT_TRUE(headless::Messages().empty()) << "nothing is shown any more";
+    EXPECT_EQ(headless::Messages(), std::vector<std::string>{"A note"});
+    EXPECT_EQ(NotesSaidAfterQuit(), notes + 1);
+    NoteStoppedByQuitSignal();
+    EXPECT_EQ(RunAlert(note), 1);
+    EXPECT_EQ(headless::Messages().size(), 1u);
+    EXPECT_EQ(NotesSaidAfterQuit(), notes + 1);
 
     DialogSpec spec;
     spec.number = 150;

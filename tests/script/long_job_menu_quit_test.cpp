@@ -3,9 +3,11 @@
 // the road of Quit, having spent at most kQuitCpu of processor time after the signal, with
 // the status and the last line of a run whose work a quit signal stopped.
 //
-// The signal must come inside the job, not while the documents load: a first run of the same
-// replay without the job measures the processor time of the loading, and the second waits for
-// that much and a second more (the job itself takes far longer).
+// The signal must come inside the job, not while the documents load, whatever the speed of
+// the build and the machine: the replay asks a question just before the job (it opens a script
+// document and declines to run it, which the run says), and the run says each window it opens
+// (--say-windows); the first progress window after that question is the job's, opened half a
+// second into it. The job itself takes seconds even in a release build.
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -71,35 +73,36 @@ void WriteWavesMap(const fs::path &path, int n, double period) {
 
 class MenuJobQuit : public QuitSignalCpuRun {
   protected:
-    // Runs the replay `prelude` on `documents` to its end, then the same replay followed by
-    // `job`, signalled once it has computed the prelude's processor time and a second more;
-    // checks that the run ended by the road of Quit within kQuitCpu after the signal.
+    // Runs the replay `prelude` on `documents`, then a question, then `job`; signals once the
+    // job's progress window has opened and checks that the run ended by the road of Quit
+    // within kQuitCpu after the signal.
     void ExpectQuitInside(const std::string &what, const std::vector<std::string> &documents,
                           const std::string &prelude, const std::string &job) {
-        const fs::path first = home_ / "prelude.replay";
-        std::ofstream(first) << prelude;
+        const fs::path marker = home_ / "marker.txt";
+        std::ofstream(marker) << "please do\nthank you\n";
+        const fs::path replay = home_ / "job.replay";
+        std::ofstream(replay) << prelude << "open \"" << marker.string() << "\"\nanswer alert 1\n"
+                              << job;
         std::vector<std::string> args = documents;
+        args.insert(args.begin(), "--say-windows");
         args.push_back("--replay");
-        args.push_back(first.string());
+        args.push_back(replay.string());
         Start(args);
-        double preludeCpu = 0;
-        ASSERT_EQ(WaitForEnd(&preludeCpu), 0) << what << ": the prelude alone\n" << Output();
-        fs::remove(home_ / "usrstuff" / "Default.prf");
-        fs::remove(home_ / "usrstuff" / "recfiles.ini");
-
-        const fs::path second = home_ / "job.replay";
-        std::ofstream(second) << prelude << job;
-        args.back() = second.string();
-        Start(args);
-        ASSERT_TRUE(WaitComputing(1.5 * preludeCpu + 1.0)) << what << ": ended before the signal\n"
-                                                           << Output();
+        const std::string question = "\"marker.txt\" is a script. Run it? -> No";
+        ASSERT_TRUE(WaitUntil([&] {
+            const std::string out = Output();
+            const std::size_t asked = out.find(question);
+            return asked != std::string::npos &&
+                   out.find("window \"Completion\" opened", asked) != std::string::npos;
+        })) << what
+            << ": ended before the job's progress showed\n"
+            << Output();
         double cpu = 0;
         std::chrono::milliseconds wall{};
         const int status = TerminateAndMeasure(&cpu, &wall);
         ASSERT_NE(status, -1) << what << ": still running after SIGTERM";
-        std::printf("%s: the loading took %.2f s of processor time; after SIGTERM %.2f s of "
-                    "processor time, %lld ms on the clock\n",
-                    what.c_str(), preludeCpu, cpu, static_cast<long long>(wall.count()));
+        std::printf("%s: after SIGTERM %.2f s of processor time, %lld ms on the clock\n",
+                    what.c_str(), cpu, static_cast<long long>(wall.count()));
         EXPECT_LE(cpu, kQuitCpu) << what << ": quit took too long";
         EXPECT_EQ(status, 2) << what << "\n" << Output();
         EXPECT_NE(Output().find("Stopped by a quit signal: the work under way was not finished."),
@@ -116,8 +119,8 @@ class MenuJobQuit : public QuitSignalCpuRun {
 };
 
 // Tools > Triangulate Current Map with the whole of a 160^3 map shown (dialog 154: the
-// whole-map style and the box of every point): tens of seconds of contouring and owner
-// search in the sanitizer build.
+// whole-map style and the box of every point): seconds of contouring and owner search in a
+// release build, tens of seconds in the sanitizer build.
 TEST_F(MenuJobQuit, TriangulatingALargeMapStops) {
     const fs::path map = home_ / "waves.ccp4";
     constexpr int kPoints = 160;

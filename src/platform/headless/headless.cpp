@@ -316,7 +316,7 @@ class HeadlessBackend : public PlatformBackend {
     // is never queued, so no flush loses it and no early wait leaves it behind).
     bool IdleQuit() override { return quitWhenIdle && timeline.empty() && EventQueue().empty(); }
 
-    void SayStopped(const std::string &line) override { Say(line); }
+    void SayAfterQuit(const std::string &line) override { Say(line); }
 
     void Beep() override { ++beeps; }
     u32 beeps = 0;
@@ -338,9 +338,16 @@ class HeadlessBackend : public PlatformBackend {
             fds.end());
     }
 
-    void WindowCreated(PlatformWindow *) override {}
+    bool sayWindows = false;
+    void SayOpened(const PlatformWindow *w) {
+        if (sayWindows) Say("window " + Quote(w->spec.title) + " opened");
+    }
+    void WindowCreated(PlatformWindow *w) override {
+        if (w->visible) SayOpened(w);
+    }
     void WindowDestroyed(PlatformWindow *) override {}
     void WindowChanged(PlatformWindow *w, u32 what) override {
+        if ((what & kWindowVisibilityChanged) && w->visible) SayOpened(w);
         if ((what & (kWindowBoundsChanged | kWindowGLRectChanged)) && w->gl) {
             Rect r = GetWindowGLRect(w);
             ResizeEgl(w->gl, r.right - r.left, r.bottom - r.top);
@@ -856,6 +863,9 @@ bool ScriptDone() {
 }
 void SetQuitWhenIdle(bool on) {
     H().quitWhenIdle = on;
+}
+void SayOpenedWindows(bool on) {
+    H().sayWindows = on;
 }
 
 static void Push(Answer a, const std::string &origin = "script") {

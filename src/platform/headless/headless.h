@@ -70,6 +70,10 @@ bool ScriptDone();
 // When on, a wait that finds the script done and the queue empty gets a
 // kAEQuitApplication event (how `ormex --headless` ends). Off after ResetHeadless.
 void SetQuitWhenIdle(bool on);
+// When on, each window is said on the output when it opens or is shown again ("window
+// \"Completion\" opened": a long job's progress window tells a watcher that the job is under
+// way). Off after ResetHeadless.
+void SayOpenedWindows(bool on);
 
 // --- scripted answers ------------------------------------------------------------------
 // The item hit of the next question alert (any alert with more than one button); number
