@@ -13,12 +13,14 @@
 #include <vector>
 
 #include "align/align_select.h"
+#include "align/align_window.h"
 #include "align/columns.h"
 #include "align/match.h"
 #include "align/msf.h"
 #include "align/rms.h"
 #include "align/structural.h"
 #include "app/clients.h"
+#include "app/layers_window.h"
 #include "app/opening.h"
 #include "app/text_windows.h"
 #include "app/windows.h"
@@ -280,6 +282,8 @@ void DoMolWindowClick(u16 slot, i32 line) {
         CreateToolWindow();
         CreateModelGraficsWindow(static_cast<u16>(RenderW), static_cast<u16>(RenderH));
     }
+    ResizeAlignWindow();
+    ResizeLayerWindow();
     gMustRedrawWindow |= 0x825;
     gAnswerString[0] = 0;
 }
