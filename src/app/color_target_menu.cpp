@@ -14,9 +14,13 @@ const char *ColorTargetName(i16 kind) {
     return (kind >= 0 && kind <= 5) ? kNames[kind] : kNames[0];
 }
 
-void SetColorWhatMenu() {
+void NameColorTargetInMenu() {
     if (MenuRef m = GetMenuHandle(kMenuColor))
         SetMenuItemText(m, 1, ColorTargetName(gControlPanelColorKind));
+}
+
+void SetColorWhatMenu() {
+    NameColorTargetInMenu();
     gRedrawControlWhichLayer = currentControlLayer;
     gRedrawControlWhichGroup = kNone16;
     gMustRedrawWindow |= kRedrawControlList | kRedrawAlignment | kRedrawRamachandran;

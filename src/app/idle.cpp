@@ -174,9 +174,14 @@ u32 IdleTicksToNextWork(u32 now) {
 void DoIdle(u32 modifiers, u32 now) {
     const bool controlHeld = (modifiers & 0x1000) != 0;
     ChangeCurrentControlLayer(gRedrawControlWhichLayer, gRedrawControlWhichGroup);
-    // Whatever added or removed layers, the alignment window shows the layers there are
+    // Whatever added or removed layers, the alignment and layers windows show the layers there
+    // are, and the palette's fit button is dimmed while fewer than two are loaded
     // (not while a long operation has the layers half made).
-    if (gBusy == 0) AlignWindowFollowLayers();
+    if (gBusy == 0) {
+        AlignWindowFollowLayers();
+        LayersWindowFollowLayers();
+        ToolPaletteFollowLayers();
+    }
     ServeDeferredRedraws();
     if (ServeTypeAhead(controlHeld, now)) return; // the rest waits for the next pass
     StepRockAndRoll(now);

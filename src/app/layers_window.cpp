@@ -325,6 +325,12 @@ void ResizeLayerWindow() {
     gMustRedrawWindow |= kRedrawLayersInfo;
 }
 
+void LayersWindowFollowLayers() {
+    if (!LayerWind.window || !LayerWind.vScrollBar) return;
+    const i32 max = std::max<i32>(LayerCount() - LayerWind.visibleLines, 0);
+    if (GetControlMaximum(LayerWind.vScrollBar) != max) ResizeLayerWindow();
+}
+
 void AutoScrollLayerInfo(i16 layer) {
     if (!LayerWind.window || !LayerWind.vScrollBar) return;
     const i32 first = ScrollValue();

@@ -38,6 +38,9 @@ void LayerWindowContentClick(Point local);
 // changed; ResizeLayerWindow also places the bar along the window's height and redraws.
 void updateLayerInfoScrollbar();
 void ResizeLayerWindow();
+// Refits the list when the number of layers changed since it was last fitted, whatever
+// added or removed them (the idle pass calls it).
+void LayersWindowFollowLayers();
 // Scrolls so that the layer's line is visible.
 void AutoScrollLayerInfo(i16 layer);
 // The rename dialog on the layer (the current control layer while it runs). On OK the

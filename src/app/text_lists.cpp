@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "align/align_select.h"
+#include "align/align_window.h"
 #include "align/columns.h"
 #include "align/match.h"
 #include "align/msf.h"
@@ -20,6 +21,7 @@
 #include "align/structural.h"
 #include "app/clients.h"
 #include "app/control_panel.h"
+#include "app/layers_window.h"
 #include "app/opening.h"
 #include "app/text_windows.h"
 #include "app/windows.h"
@@ -281,6 +283,8 @@ void DoMolWindowClick(u16 slot, i32 line) {
         CreateToolWindow();
         CreateModelGraficsWindow(static_cast<u16>(RenderW), static_cast<u16>(RenderH));
     }
+    ResizeAlignWindow();
+    ResizeLayerWindow();
     gMustRedrawWindow |= 0x825;
     gAnswerString[0] = 0;
 }

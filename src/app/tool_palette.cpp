@@ -81,6 +81,16 @@ i32 ToolButtonAt(i16 h) {
     return kToolNone;
 }
 
+namespace {
+// Whether the fit button was last drawn dimmed.
+bool gFitDrawnDimmed = false;
+} // namespace
+
+void ToolPaletteFollowLayers() {
+    if (ToolWind.window && gFitDrawnDimmed != (nbLayer < 1))
+        gMustRedrawWindow |= kRedrawToolPalette;
+}
+
 void DisplayTools() {
     if (!ToolWind.window) return;
     Canvas *c = GetWindowCanvas(ToolWind.window);
@@ -121,6 +131,7 @@ void DisplayTools() {
             static_cast<i16>((gWait4AtomSelectionFunc == static_cast<u16>(k) ? 404 : 304) + k);
         if (k == kMutateTool && gMutateInProgress) icon = 411;
         if (k == kBondTool && gTorsionInProgress) icon = 412;
+        if (k == kFitTool) gFitDrawnDimmed = nbLayer < 1;
         if (k == kFitTool && nbLayer < 1) {
             // Drawn dimmed while fewer than two layers are loaded (a click still starts it).
             c->PlotIcon(r, 310);

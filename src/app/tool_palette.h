@@ -17,6 +17,10 @@ constexpr i32 kFirstPickButton = 10;
 // Draws the tool window: the grey frame and separators, the coordinate-mode and source-text
 // icons, the view direction, the message strip, the help icon and the buttons.
 void DisplayTools();
+// Asks for the palette's redraw when the fit button was drawn for another number of layers
+// (dimmed while fewer than two are loaded), whatever added or removed them; the idle pass
+// calls it.
+void ToolPaletteFollowLayers();
 // A click at h in the button row (with the current event's modifiers); nothing unless the
 // graphic window exists.
 void DoClickInToolArea(i16 h);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/idle.h"
 #include "app/layers_window.h"
 #include "app/window_records.h"
 #include "dialogs/entry_dialogs.h"
@@ -276,6 +277,18 @@ TEST_F(LayersWindowTest, RemovingALayerRefitsTheList) {
     EXPECT_EQ(GetControlMaximum(LayerWind.vScrollBar), 3);
     DoRemoveLayer(0);
     EXPECT_EQ(GetControlMaximum(LayerWind.vScrollBar), 2);
+}
+
+TEST_F(LayersWindowTest, LayersAddedByAnyRoadAreReachedAfterTheNextIdlePass) {
+    Open(6);
+    EXPECT_EQ(GetControlMaximum(LayerWind.vScrollBar), 1);
+    // Layers made without the load's own refit (a compound from a list, a script, a batch).
+    MakeTestLayer(6, 3);
+    MakeTestLayer(7, 3);
+    DoIdle(0, TickCount());
+    EXPECT_EQ(GetControlMaximum(LayerWind.vScrollBar), 3);
+    AutoScrollLayerInfo(7);
+    EXPECT_EQ(GetControlValue(LayerWind.vScrollBar), 3) << "the last layer can be scrolled to";
 }
 
 TEST_F(LayersWindowTest, TheCurrentLayerIsRedAndItsTicksAreDrawn) {

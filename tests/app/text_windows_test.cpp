@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/events.h"
+#include "app/layers_window.h"
 #include "app/menus.h"
 #include "app/opening.h"
 #include "app/placement.h"
@@ -843,6 +844,29 @@ TEST_F(TextWindowTest, TheHorizontalTrackPagesWithinTheThumbsRange) {
         EXPECT_EQ(t.firstColumn, s.firstColumn) << "click at " << s.at.h;
         EXPECT_EQ(GetControlValue(w.hScrollBar), t.firstColumn) << "click at " << s.at.h;
     }
+}
+
+TEST_F(TextWindowTest, AnSdCompoundLoadedFromTheListIsListedInTheLayersWindow) {
+    const std::string mol =
+        "FORMALDEHYD\n  test\n\n"
+        "  2  1  0  0  0  0  0  0  0  0  2 V2000\n"
+        "    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+        "    1.2050    0.0000    0.0000 O   0  0  0  0  0  0  0  0  0  0  0  0\n"
+        "  2  1  2  0  0  0  0\nM  END\n> <COMMON_NAME>\nformaldehyde\n\n$$$$\n";
+    const int slot = Open(Write("c.sdf", mol));
+    ASSERT_EQ(textFile[slot].kind, kTextSDFile);
+    for (i16 l = 0; l < 6; ++l)
+        MakeTestLayer(l, 3);
+    CreateLayerWindow();
+    ASSERT_NE(LayerWind.vScrollBar, nullptr);
+    EXPECT_EQ(GetControlMaximum(LayerWind.vScrollBar), 1);
+    DoMolWindowClick(static_cast<u16>(slot), 0);
+    ASSERT_EQ(nbLayer, 6);
+    EXPECT_STREQ(PDB[6].name, "formaldehyde");
+    // The list takes the new layer at once: its line can be scrolled to.
+    EXPECT_EQ(GetControlMaximum(LayerWind.vScrollBar), 2);
+    EXPECT_TRUE(gMustRedrawWindow & kRedrawLayersInfo);
+    KillWindow(&LayerWind);
 }
 
 TEST_F(TextWindowTest, AnSdCompoundIsNotLoadedWhenEveryLayerIsInUse) {

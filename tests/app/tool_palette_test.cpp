@@ -7,6 +7,7 @@
 
 #include "app/control_panel.h"
 #include "app/icons.h"
+#include "app/idle.h"
 #include "app/layers_window.h"
 #include "app/menus.h"
 #include "app/tool_palette.h"
@@ -124,6 +125,19 @@ TEST_F(ToolPaletteTest, TheFitButtonIsDimmedWithOneLayerAndStillStartsTheFit) {
     KillSelectionMode();
     DisplayTools();
     EXPECT_GT(Count(fit, 0x000000), 20) << "with two layers the glyph is black";
+}
+
+TEST_F(ToolPaletteTest, TheFitButtonFollowsTheNumberOfLayersAtTheNextIdlePass) {
+    const Rect fit{3, 335, 35, 367};
+    DisplayTools();
+    ASSERT_EQ(Count(fit, 0x000000), 0);
+    gMustRedrawWindow = 0; // the palette is up to date
+    MakeTestLayer(1, 5);   // a second layer, by any road
+    DoIdle(0, TickCount());
+    EXPECT_GT(Count(fit, 0x000000), 20) << "the fit button is no longer dimmed";
+    DoRemoveLayer(1);
+    DoIdle(0, TickCount());
+    EXPECT_EQ(Count(fit, 0x000000), 0) << "one layer again: dimmed";
 }
 
 TEST_F(ToolPaletteTest, TheChosenToolsAreDrawnActive) {

@@ -346,7 +346,12 @@ void DoSelectItem(u16 item) {
     default:
         return;
     }
-    gMustRedrawWindow |= kRedrawGraphic | kRedrawControlList | kRedrawAlignment;
+    // The usual end of a selection command: the current layer in the control panel, and
+    // every view of the selection redrawn (the layers window counts the selected groups, the
+    // Ramachandran plot marks them).
+    gRedrawControlWhichLayer = layer;
+    gRedrawControlWhichGroup = kNone16;
+    gMustRedrawWindow |= kRedrawGraphic | kRedrawSelectionViews;
 }
 
 // The threading energy of the model and its colours, as the modelling settings ask.

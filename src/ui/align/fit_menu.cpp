@@ -18,6 +18,7 @@
 #include "align/ss_match.h"
 #include "align/structural.h"
 #include "align/threading.h"
+#include "app/color_menu.h"
 #include "app/events.h"
 #include "app/menu_commands.h"
 #include "app/menus.h"
@@ -240,7 +241,11 @@ void ExploreFragments() {
     const u32 best =
         IterativeStructAlignment_Go(6, FragmentFitFraction(buf), 1.8f, &residues, &rms);
     gRMS_method = method;
-    if (best > 0) ColorByRMS(gRMSlayer2);
+    if (best > 0) {
+        ColorByRMS(gRMSlayer2);
+        // The search left the colour target on the backbone: the Color menu names it.
+        NameColorTargetInMenu();
+    }
 }
 
 // Explore Domain Alternate Fits: the search by secondary-structure vectors, on the backbone.

@@ -396,6 +396,34 @@ TEST_F(AlignWindow, RotamerKeyThenHoverPlacesTheBestRotamerAndCancelPutsItBack) 
     FreeRotoLib();
 }
 
+TEST_F(AlignWindow, SelectionsByTheReferenceRedrawEveryViewOfTheSelection) {
+    // Select > Residues Identical / Similar / within an RMSD of the reference layer end as
+    // every selection command does: the current layer in the control panel, and the control
+    // list, the alignment, the Ramachandran plot and the layers window (its count of selected
+    // groups) redrawn.
+    for (const u16 item : {20, 21, 22}) {
+        const i16 ref = Gapped("ACDEFG", "ref", 0);
+        const i16 other = Gapped("ACQEFG", "other", 1);
+        gAlignRefSeq = ref;
+        currentControlLayer = other;
+        gRedrawControlWhichLayer = ref;
+        gMustRedrawWindow = 0;
+        if (item == 22) headless::AnswerDialog(kGetRealDialog, {headless::DialogStep::Hit(1)});
+        const MenuCommand *c = FindMenuCommand(kMenuSelect, static_cast<i16>(item));
+        ASSERT_NE(c, nullptr) << item;
+        gEvent.modifiers = 0;
+        c->handler(item);
+        if (item == 20) {
+            EXPECT_EQ(Selected(other), "++.+++");
+        }
+        EXPECT_EQ(gMustRedrawWindow & kRedrawSelectionViews, kRedrawSelectionViews) << item;
+        EXPECT_EQ(gRedrawControlWhichLayer, other) << item;
+        DestroyLayer(other);
+        DestroyLayer(ref);
+        nbLayer = -1;
+    }
+}
+
 TEST_F(AlignWindow, MenuItemsOpenTheWindowAndSaveTheAlignment) {
     Gapped("ACDEFG", "ref", 0);
     Gapped("AC-EFG", "other", 1);

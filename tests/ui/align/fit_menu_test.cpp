@@ -17,12 +17,16 @@
 #include "align/magic_fit.h"
 #include "align/match.h"
 #include "align/msf.h"
+#include "align/secondary_structure.h"
 #include "align/structural.h"
+#include "app/color_menu.h"
 #include "app/events.h"
 #include "app/menus.h"
 #include "core/fileutil.h"
+#include "dialogs/entry_dialogs.h"
 #include "dialogs/rms_dialog.h"
 #include "model/geometry.h"
+#include "model/group_colors.h"
 #include "model/layers.h"
 #include "model/pdb_in.h"
 #include "model/records.h"
@@ -269,6 +273,26 @@ TEST_F(FitEntries, GenerateStructuralAlignmentOfLayersApart) {
         "These structures seem to be too badly superimposed to compute a strucural alignment"));
     for (u32 g = 0; g < PDB[1].nbGroups; ++g)
         EXPECT_EQ(PDB[1].groups[g]->alignColumn, before[g]) << g;
+}
+
+TEST_F(FitEntries, ExploringFragmentsNamesTheBackboneTargetInTheColorMenu) {
+    // A solution colours on the backbone from then on: the Color menu's first item names the
+    // target in force, as after every change of the target.
+    BuildMenuBar();
+    Load("pdb/1ubi.pdb.gz");
+    Load("pdb/1ubi.pdb.gz");
+    DetectSS(0);
+    DetectSS(1);
+    gAlignRefSeq = 0;
+    currentControlLayer = 1;
+    gControlPanelColorKind = 0;
+    SetColorWhatMenu();
+    ASSERT_EQ(GetMenuItemText(GetMenuHandle(kMenuColor), 1), ColorTargetName(0));
+    headless::AnswerDialog(kSelectTwoLayersDialog, {headless::DialogStep::Hit(1)});
+    headless::AnswerDialog(kGetStringDialog, {headless::DialogStep::Hit(1)});
+    DoFitMenu(9);
+    ASSERT_EQ(gControlPanelColorKind, 1);
+    EXPECT_EQ(GetMenuItemText(GetMenuHandle(kMenuColor), 1), ColorTargetName(1));
 }
 
 TEST_F(FitEntries, DivergenceThenColourByBfactor) {
