@@ -41,6 +41,10 @@ void RedrawControlHeader() {
     Draw_ControlWindowHeader(currentControlLayer);
 }
 void RedrawControlList() {
+    // Every road that adds or removes groups of the current layer (a residue or a water
+    // built, groups pasted, deleted or inserted) ends with the list redrawn: the scroll range
+    // takes the new group count here, so the last groups can always be scrolled to.
+    updateControlScrollbar(currentControlLayer);
     Draw_ControlWindow(currentControlLayer, 0, 0);
 }
 void RedrawAlignment() {

@@ -551,7 +551,7 @@ void GetSurfParentGroups(i16 layer) {
     }
     job.End();
     if (uncovered * 2 > L.nbSurfaceVertices)
-        ShowMessage("WARNING: This surface does probably not belong to the currently active "
+        ShowMessage("WARNING: This surface does pobably not belong to the currently active "
                     "molecule.",
                     0);
     else if (uncovered)

@@ -10,6 +10,7 @@
 #include "app/panel_undo.h"
 #include "core/undo.h"
 #include "model/group_colors.h"
+#include "model/structure_edit.h"
 #include "model/view.h"
 #include "platform/headless/headless.h"
 #include "render/scene.h"
@@ -79,6 +80,26 @@ TEST_F(ControlPanelTest, ScrollRangeFollowsTheLayer) {
     // A layer index beyond the last layer becomes the last layer.
     ChangeCurrentControlLayer(9, kNone16);
     EXPECT_EQ(currentControlLayer, 1);
+}
+
+// Groups added to or removed from the current layer while the panel shows it: once the
+// list is redrawn, its scroll range reaches the new last group (and no further).
+TEST_F(ControlPanelTest, ScrollRangeFollowsGroupsAddedToTheCurrentLayer) {
+    Open({300}, 20);
+    ASSERT_EQ(GetControlMaximum(ControlWind.vScrollBar), 280);
+    ASSERT_EQ(DoPasteHet(0, 0, 7), 0); // one group appended, as a paste does
+    ASSERT_EQ(PDB[0].nbGroups, 301);
+    ServeDeferredRedraws();
+    EXPECT_EQ(GetControlMaximum(ControlWind.vScrollBar), 281);
+    SetControlValue(ControlWind.vScrollBar, 281);
+    EXPECT_EQ(Scroll(), 281) << "the appended group can be scrolled to";
+
+    DeleteFragment(0, 0, 11, 0);
+    ASSERT_EQ(PDB[0].nbGroups, 290);
+    gMustRedrawWindow |= kRedrawControlList; // as the callers of a removal ask
+    ServeDeferredRedraws();
+    EXPECT_EQ(GetControlMaximum(ControlWind.vScrollBar), 270);
+    EXPECT_LE(Scroll(), 270);
 }
 
 // The header's show column: titles (no extra key), plus row (Shift) and minus row (Shift

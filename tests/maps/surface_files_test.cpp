@@ -417,6 +417,19 @@ TEST_F(SurfaceFiles, ParentAtomsMatchADirectScan) {
               "Warning: Parts of this surface do not cover the currently active molecule.");
 }
 
+TEST_F(SurfaceFiles, MostlyUncoveredSurfaceGetsTheStrongWarning) {
+    MakeSurfaceLayer(0);
+    LayerRecord &L = PDB[0];
+    for (u32 v = 0; v < L.nbSurfaceVertices; ++v)
+        L.surfVertices[v].x += 100; // every vertex far from every atom
+    GetSurfParentGroups(0);
+    for (u32 v = 0; v < L.nbSurfaceVertices; ++v)
+        EXPECT_EQ(L.surfVertices[v].group, 0u) << "vertex " << v;
+    // The program's own wording, misspelling included.
+    EXPECT_EQ(LastMessage(),
+              "WARNING: This surface does pobably not belong to the currently active molecule.");
+}
+
 // ---------------------------------------------------------------- potential maps
 PotentialGrid SmallPotential() {
     PotentialGrid m;
