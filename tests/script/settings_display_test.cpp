@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "app/windows.h"
 #include "model/group_colors.h"
 #include "platform/headless/headless.h"
 #include "render/graphic_window.h"
@@ -175,11 +174,8 @@ TEST_F(SetScriptTest, LayerFlagsAlignmentOptionsAndRedraw) {
 // Every colour, show, hide and centre statement draws the view at once while automatic
 // redraw is on, and none does with it off: a frame is drawn under the watch cursor.
 TEST_F(SetScriptTest, DisplayStatementsRedrawAtOnceWhileAutoRedrawIsOn) {
-    gLinkToolAndGraphicWind = 0;
-    RenderW = 600;
-    RenderH = 400;
-    CreateModelGraficsWindow(600, 400);
-    ASSERT_NE(GraphicWind.window, nullptr);
+    OpenGraphicWindow();
+    if (HasFatalFailure()) return;
     auto frames = [&](const std::string &body) {
         const u32 before = headless::CursorShapeCount(kWatchCursor);
         EXPECT_EQ(RunBody(body), 0) << body << "\n" << Alerts();

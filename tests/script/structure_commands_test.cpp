@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "align/match.h"
-#include "app/windows.h"
 #include "maps/maps.h"
 #include "maps/surface.h"
 #include "model/records.h"
@@ -297,11 +296,8 @@ TEST_F(ScriptStructureTest, TheViewTurnsAndZooms) {
 // A layer renamed by a script names the graphic window at once: its title follows the name
 // without waiting for another change of the window.
 TEST_F(ScriptStructureTest, RenameRetitlesTheOpenGraphicWindow) {
-    gLinkToolAndGraphicWind = 0;
-    RenderW = 600;
-    RenderH = 400;
-    CreateModelGraficsWindow(600, 400);
-    ASSERT_NE(GraphicWind.window, nullptr);
+    OpenGraphicWindow();
+    if (HasFatalFailure()) return;
     Open(1);
     ASSERT_EQ(GetWTitle(GraphicWind.window).find("ubiquitin"), std::string::npos);
     ASSERT_EQ(RunBody("rename 0 as \"ubiquitin\";"), 0) << Alerts();
