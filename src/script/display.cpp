@@ -137,6 +137,7 @@ void ColorScheme(const ParseValue &layer, const ParseValue &scheme) {
     else if (Is(scheme, "ss"))
         ColorBySS(l, l);
     gMustRedrawWindow |= kRedrawGraphic;
+    Redraw();
 }
 
 void ShowHide(bool show, const ParseValue &parts, const ParseValue &sel) {

@@ -21,6 +21,7 @@
 #include "align/ss_match.h"
 #include "align/structural.h"
 #include "app/map_window.h"
+#include "app/windows.h"
 #include "core/alerts.h"
 #include "core/fileutil.h"
 #include "core/frame_state.h"
@@ -273,6 +274,8 @@ void RunRename(int pattern, const ScriptCommandArgs &args) {
     const i16 layer = OneLayer(args.values[0]); // <layer> as <string>
     std::snprintf(PDB[layer].name, sizeof PDB[layer].name, "%.31s", text.c_str());
     std::snprintf(GraphicWind.name, sizeof GraphicWind.name, "%s", PDB[layer].name);
+    // The open window's title shows the new name at once, as after every other change of it.
+    UpdateWindName();
 }
 
 void RunDelete(int pattern, const ScriptCommandArgs &args) {

@@ -15,11 +15,14 @@
 #include <vector>
 
 #include "../app/frame_fixture.h"
+#include "app/windows.h"
 #include "core/folders.h"
 #include "model/records.h"
 #include "read_file.h"
+#include "render/graphic_window.h"
 #include "script/interp.h"
 #include "script/output.h"
+#include "settings/settings.h"
 
 namespace ormex {
 
@@ -53,6 +56,14 @@ class ScriptTest : public FrameTest {
         DoRunScript(f, 1);
         std::fclose(f);
         return LastScriptResult();
+    }
+    // The graphic window open at 600 x 400, on its own (not tied to the tool window).
+    static void OpenGraphicWindow() {
+        gLinkToolAndGraphicWind = 0;
+        RenderW = 600;
+        RenderH = 400;
+        CreateModelGraficsWindow(600, 400);
+        ASSERT_NE(GraphicWind.window, nullptr);
     }
     // A script printing to standard output: the body between the header and the end.
     i32 RunBody(const std::string &body) {

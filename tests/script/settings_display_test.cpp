@@ -4,6 +4,8 @@
 #include <string>
 
 #include "model/group_colors.h"
+#include "platform/headless/headless.h"
+#include "render/graphic_window.h"
 #include "render/scene.h"
 #include "settings/colors.h"
 #include "settings/settings.h"
@@ -167,6 +169,26 @@ TEST_F(SetScriptTest, LayerFlagsAlignmentOptionsAndRedraw) {
     EXPECT_EQ(gSpaceEach10aa, 0);
     EXPECT_EQ(gAlignWindowDrawStyle & 1, 1);
     EXPECT_EQ(gAutoRefresh, 0);
+}
+
+// Every colour, show, hide and centre statement draws the view at once while automatic
+// redraw is on, and none does with it off: a frame is drawn under the watch cursor.
+TEST_F(SetScriptTest, DisplayStatementsRedrawAtOnceWhileAutoRedrawIsOn) {
+    OpenGraphicWindow();
+    if (HasFatalFailure()) return;
+    auto frames = [&](const std::string &body) {
+        const u32 before = headless::CursorShapeCount(kWatchCursor);
+        EXPECT_EQ(RunBody(body), 0) << body << "\n" << Alerts();
+        return headless::CursorShapeCount(kWatchCursor) - before;
+    };
+    for (const char *statement :
+         {"color res of all in blue;", "color in 0 res of all in red;", "color 0 by \"chain\";",
+          "color 0 by \"ss\";", "show in 0 side of all;", "hide in 0 side of all;",
+          "center on visible;"}) {
+        const u32 quiet = frames(std::string("auto redraw off;\n") + statement);
+        EXPECT_GT(frames(statement), quiet) << statement;
+    }
+    KillGraphicWindow();
 }
 
 // Centring on a selection moves the view's centre to its groups; on an empty selection it

@@ -15,6 +15,7 @@
 #include "maps/surface.h"
 #include "model/records.h"
 #include "model/view.h"
+#include "render/graphic_window.h"
 #include "script/structure_commands.h"
 #include "script_fixture.h"
 #include "settings/settings.h"
@@ -290,6 +291,18 @@ TEST_F(ScriptStructureTest, TheViewTurnsAndZooms) {
     headless::ResetHeadless();
     EXPECT_EQ(RunBody("zoom 200;"), 1);
     EXPECT_NE(Alerts().find("Error: expression is not of float type"), std::string::npos);
+}
+
+// A layer renamed by a script names the graphic window at once: its title follows the name
+// without waiting for another change of the window.
+TEST_F(ScriptStructureTest, RenameRetitlesTheOpenGraphicWindow) {
+    OpenGraphicWindow();
+    if (HasFatalFailure()) return;
+    Open(1);
+    ASSERT_EQ(GetWTitle(GraphicWind.window).find("ubiquitin"), std::string::npos);
+    ASSERT_EQ(RunBody("rename 0 as \"ubiquitin\";"), 0) << Alerts();
+    EXPECT_EQ(GetWTitle(GraphicWind.window), "ubiquitin  (600 x 400 )");
+    KillGraphicWindow();
 }
 
 TEST_F(ScriptStructureTest, EditingCommands) {
