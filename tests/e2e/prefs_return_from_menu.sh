@@ -17,6 +17,7 @@ move_load_log 800
 # Real Time Display (7), Rock and Roll (8), Labels (9), Ribbons (11), Surfaces (12),
 # H-Bond Detection Parameters (16), 3D Rendering (21) and Display (23).
 failed=""
+has_keyboard() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
 for row in 6 7 8 9 11 12 16 21 23; do
     find_windows '.'
     before=" $WINDOW_IDS "
@@ -32,6 +33,10 @@ for row in 6 7 8 9 11 12 16 21 23; do
     DIALOG=$(poll new_window) || fail "row $row of the Prefs menu opened no dialog"
     TITLE=$(xdotool getwindowname "$DIALOG")
     wait_idle "$DIALOG"
+    # A person sees the dialog come up active (it takes the keyboard once shown; on a busy
+    # machine openbox may pass the focus a moment later) and then types Return.
+    for _ in $(seq 30); do has_keyboard "$DIALOG" && break; nap 0.1; done
+    nap 0.3
     xdotool key Return
     wait_idle
     if window_closed "$DIALOG"; then
