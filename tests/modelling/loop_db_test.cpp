@@ -409,7 +409,7 @@ TEST_F(LoopDBTest, AddToLoopDBFollowsNoLinkBesideTheCollection) {
     std::size_t entries = 0;
     for (const auto &e : std::filesystem::directory_iterator(usr))
         entries += e.path().empty() ? 0 : 1;
-    EXPECT_EQ(entries, 2u) << "a temporary file was left";
+    EXPECT_EQ(entries, 2u) << "the collection and the link, no temporary file";
 }
 
 } // namespace
