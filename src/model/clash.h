@@ -29,8 +29,10 @@ i32 GetClashCountOfGroup(i16 layer, u16 g, u8 klass, u8 partnerClass);
 // unselected groups of a layer.
 void GetClashesOfSelectedAgainstNonSelected(i16 layer, u32 *bb, u32 *bs, u32 *ss, u32 *hh, u32 *SS,
                                             u32 *bDNAb, u32 *bDNAs, u32 *sDNAb, u32 *sDNAs);
-// Translation scan of the selection with a table of clash counts written to path.
-// Returns 0 done, 1 the file cannot be created, 2 a step is not positive.
+// Translation scan of the selection with a table of clash counts written to path (through a
+// temporary file that replaces it only when the whole scan was written). Returns 0 done,
+// 1 the file cannot be written (said, the old one kept), 2 a step is not positive, 3 stopped
+// by Esc (said) or a quit signal (noted), the old file kept.
 i32 DoDock(u16 layer, u16 g1, u16 g2, u16 g3, u16 g4, f64 xFrom, f64 yFrom, f64 zFrom, f64 xTo,
            f64 yTo, f64 zTo, f64 xStep, f64 yStep, f64 zStep, i32 minSum, i32 maxSum, f64 tolerance,
            const char *path);

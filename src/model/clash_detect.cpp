@@ -9,15 +9,19 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "core/alerts.h"
 #include "core/fileutil.h"
 #include "core/progress.h"
+#include "core/write_failures.h"
 #include "model/clash.h"
 #include "model/hbond.h"
 #include "model/hbond_grid.h"
 #include "model/pdb_support.h"
 #include "model/records.h"
 #include "model/transform.h"
+#include "platform/atomic_file.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
 
@@ -28,6 +32,9 @@ namespace {
 constexpr f64 kCoincident2 = 0.00025; // pairs closer than this are the same atom
 constexpr f64 kWindow2 = 6.76;        // 2.6 A: the clash window of most searches
 constexpr f64 kWindow = 2.6;
+// A line of the docking table: the position, the nine clash counts, d1 and d2.
+constexpr const char *kDockLine =
+    "%6.2f,%6.2f,%6.2f,%3u,%3u,%3u,%3u,%3u,%3u,%3u,%3u,%3u,%5.2f,%5.2f\n";
 
 inline bool IsDisulfideContact(const GroupRecord *g, u16 a, const GroupRecord *j, u16 b) {
     return g->kind == 'C' && j->kind == 'C' && a == 5 && b == 5;
@@ -332,13 +339,10 @@ i32 DoDock(u16 layer, u16 g1, u16 g2, u16 g3, u16 g4, f64 xFrom, f64 yFrom, f64 
         ShowMessage("Docking scan: every step must be above 0.", 0);
         return 2;
     }
-    FILE *out = path ? std::fopen(path, "w") : nullptr;
-    if (!out) {
-        ShowMessage(FileNote("Cannot create the docking table", path ? path : "", errno).c_str(),
-                    0);
+    if (!path || !path[0]) {
+        ReportFailedWrite(FileNote("Cannot create the docking table", "", 0).c_str());
         return 1;
     }
-    std::fprintf(out, "#x,y,z,bb,bs,ss,hh,SS,bDNAb,bDNAs,sDNAb,sDNAs,d1,d2\n");
     LayerRecord &L = PDB[layer];
     auto ca = [&](u16 g) -> const f64 * {
         static const f64 undefined[3] = {kUndefinedCoord, kUndefinedCoord, kUndefinedCoord};
@@ -346,41 +350,86 @@ i32 DoDock(u16 layer, u16 g1, u16 g2, u16 g3, u16 g4, f64 xFrom, f64 yFrom, f64 
             return undefined;
         return L.groups[g]->coords()[1];
     };
-    Matrix53 m;
-    LoadIndentityMatrix53(m);
-    f64 reached[3] = {0.0, 0.0, 0.0};
-    for (f64 x = xFrom; x <= xTo; x += xStep) {
-        for (f64 y = yFrom; y <= yTo; y += yStep) {
-            for (f64 z = zFrom; z <= zTo; z += zStep) {
-                m[4][0] = x - reached[0];
-                m[4][1] = y - reached[1];
-                m[4][2] = z - reached[2];
-                MatrixTransformLayer(static_cast<i16>(layer), &m, 1);
-                reached[0] = x;
-                reached[1] = y;
-                reached[2] = z;
-                f64 d1 =
-                    std::fabs(std::sqrt(Dist2(ca(g1), ca(g2))) - std::sqrt(Dist2(ca(g3), ca(g4))));
-                f64 d2 =
-                    std::fabs(std::sqrt(Dist2(ca(g1), ca(g4))) - std::sqrt(Dist2(ca(g3), ca(g2))));
-                if (d1 <= tolerance || d2 <= tolerance) {
-                    u32 c[9];
-                    GetClashesOfSelectedAgainstNonSelected(static_cast<i16>(layer), &c[0], &c[1],
-                                                           &c[2], &c[3], &c[4], &c[5], &c[6], &c[7],
-                                                           &c[8]);
-                    i64 sum = static_cast<i64>(c[0]) + c[1] + c[2] + c[3] + c[5] + c[6] + c[7] +
-                              c[8] - c[4];
-                    if (sum >= minSum && sum <= maxSum)
-                        std::fprintf(
-                            out,
-                            "%6.2f,%6.2f,%6.2f,%3u,%3u,%3u,%3u,%3u,%3u,%3u,%3u,%3u,%5.2f,%5.2f\n",
-                            x, y, z, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], d1, d2);
+    // The table is filled in a temporary file beside path that takes its place only when the
+    // scan ran to its end and every line was written: a stopped or failed scan leaves the
+    // table that was there as it was. Esc or a quit signal is heard once per grid row.
+    LongJob job(32); // "Progress..."
+    const f64 rows = std::max(1.0, (std::floor((xTo - xFrom) / xStep) + 1.0) *
+                                       (std::floor((yTo - yFrom) / yStep) + 1.0));
+    f64 row = 0.0;
+    int writeError = 0;
+    const bool replaced = ReplaceFileAtomically(path, [&](int fd, const std::string &) {
+        const int own = dup(fd);
+        FILE *out = own >= 0 ? fdopen(own, "w") : nullptr;
+        if (!out) {
+            writeError = errno;
+            if (own >= 0) close(own);
+            return false;
+        }
+        // the first failed write's reason (a full disk, a file-size limit) is the one said
+        const auto put = [&](int n) {
+            if (n < 0 && writeError == 0) writeError = errno != 0 ? errno : EIO;
+        };
+        errno = 0;
+        put(std::fprintf(out, "#x,y,z,bb,bs,ss,hh,SS,bDNAb,bDNAs,sDNAb,sDNAs,d1,d2\n"));
+        Matrix53 m;
+        LoadIndentityMatrix53(m);
+        f64 reached[3] = {0.0, 0.0, 0.0};
+        for (f64 x = xFrom; x <= xTo && !job.Stopped() && writeError == 0; x += xStep) {
+            for (f64 y = yFrom; y <= yTo; y += yStep) {
+                if (job.Cancelled(rows, row++)) break;
+                for (f64 z = zFrom; z <= zTo; z += zStep) {
+                    m[4][0] = x - reached[0];
+                    m[4][1] = y - reached[1];
+                    m[4][2] = z - reached[2];
+                    MatrixTransformLayer(static_cast<i16>(layer), &m, 1);
+                    reached[0] = x;
+                    reached[1] = y;
+                    reached[2] = z;
+                    f64 d1 = std::fabs(std::sqrt(Dist2(ca(g1), ca(g2))) -
+                                       std::sqrt(Dist2(ca(g3), ca(g4))));
+                    f64 d2 = std::fabs(std::sqrt(Dist2(ca(g1), ca(g4))) -
+                                       std::sqrt(Dist2(ca(g3), ca(g2))));
+                    if (d1 <= tolerance || d2 <= tolerance) {
+                        u32 c[9];
+                        GetClashesOfSelectedAgainstNonSelected(static_cast<i16>(layer), &c[0],
+                                                               &c[1], &c[2], &c[3], &c[4], &c[5],
+                                                               &c[6], &c[7], &c[8]);
+                        i64 sum = static_cast<i64>(c[0]) + c[1] + c[2] + c[3] + c[5] + c[6] + c[7] +
+                                  c[8] - c[4];
+                        if (sum >= minSum && sum <= maxSum)
+                            put(std::fprintf(out, kDockLine, x, y, z, c[0], c[1], c[2], c[3], c[4],
+                                             c[5], c[6], c[7], c[8], d1, d2));
+                    }
                 }
             }
         }
+        put(std::fprintf(out, "#done\n"));
+        const bool written = writeError == 0 && std::ferror(out) == 0;
+        if (!written && writeError == 0) writeError = EIO;
+        errno = 0;
+        const bool closed = std::fclose(out) == 0;
+        if (written && !closed) writeError = errno;
+        return !job.Stopped() && written && closed;
+    });
+    const int replaceError = errno;
+    job.End();
+    if (job.Stopped()) {
+        // A quit signal has been noted for the run's status; Esc is said here.
+        if (!job.QuitAsked())
+            ShowMessage(("The docking scan was stopped: the table " + PathForNote(path) +
+                         " was not written.")
+                            .c_str(),
+                        0);
+        return 3;
     }
-    std::fprintf(out, "#done\n");
-    std::fclose(out);
+    if (!replaced) {
+        const int error = writeError != 0 ? writeError : replaceError;
+        ReportFailedWrite(FileNote("Cannot write the docking table", path,
+                                   SystemReason(error) + "; the file is as it was")
+                              .c_str());
+        return 1;
+    }
     return 0;
 }
 

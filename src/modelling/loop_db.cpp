@@ -14,12 +14,14 @@
 #include "core/folders.h"
 #include "core/progress.h"
 #include "core/text_numbers.h"
+#include "core/write_failures.h"
 #include "model/disulfide.h"
 #include "model/geometry.h"
 #include "model/records.h"
 #include "modelling/loop_geometry.h"
 #include "modelling/loop_lists.h"
 #include "modelling/tools_state.h"
+#include "platform/atomic_file.h"
 #include "platform/platform.h"
 
 namespace ormex {
@@ -550,19 +552,16 @@ u16 AddToLoopDB(i16 layer) {
                  std::max<long>(longest, static_cast<long>(run)));
     text += old.size() > 37 ? old.substr(37) : std::string();
     text += entry;
-    // a new file put in place of the old one: a failed write leaves the collection as it was
-    const std::string staged = path + ".new";
+    // a temporary file made beside the collection put in its place once whole: a failed
+    // write leaves the collection as it was, and a name placed beside it is never followed
     errno = 0;
-    std::FILE *f = std::fopen(staged.c_str(), "wb");
-    const bool written = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    const bool closed = f && std::fclose(f) == 0;
-    if (!written || !closed || std::rename(staged.c_str(), path.c_str()) != 0) {
+    if (!ReplaceFileAtomically(path, [&text](int fd, const std::string &) {
+            return WriteAllToFd(fd, text.data(), text.size());
+        })) {
         const int error = errno;
-        std::remove(staged.c_str());
-        ShowMessage(FileNote("Cannot write the loop collection", path,
-                             SystemReason(error) + "; nothing was added")
-                        .c_str(),
-                    0);
+        ReportFailedWrite(FileNote("Cannot write the loop collection", path,
+                                   SystemReason(error) + "; nothing was added")
+                              .c_str());
         return 1;
     }
     return 0;

@@ -3,16 +3,26 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include <unistd.h>
+
+#include "../platform/file_size_limit.h"
 #include "core/reset.h"
 #include "model/hbond.h"
 #include "model/records.h"
 #include "pdb_test_util.h"
+#include "platform/headless/headless.h"
+#include "platform/platform.h"
 #include "settings/colors.h"
 
 namespace ormex {
@@ -209,6 +219,100 @@ TEST_F(ClashTest, DockingTable) {
                         "#done\n");
     EXPECT_NEAR(PDB[l].groups[1]->coords()[0][1], 10.0, 1e-12);
     EXPECT_EQ(DoDock(l, 0, 1, 0, 1, 0, 0, 0, 1, 1, 1, 0, 1, 1, 0, 0, 0, path.c_str()), 2);
+}
+
+// The docking table of a scan over many grid points (every point passes the filters), with
+// an old table in its place and the folder that holds it.
+class DockTableTest : public ClashTest {
+  protected:
+    void SetUp() override {
+        ClashTest::SetUp();
+        layer_ = NewTestLayer();
+        AddResidue(layer_, "ALA", 'A', 0, 0);
+        AddResidue(layer_, "ALA", 'A', 0, 10);
+        PDB[layer_].groups[1]->flags |= kGroupSelected;
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("ormex_dock_" + std::to_string(::getpid()) + "_" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_);
+        table_ = (folder_ / "dock.csv").string();
+        std::ofstream(table_) << kOld;
+    }
+    void TearDown() override {
+        std::filesystem::remove_all(folder_);
+        ClashTest::TearDown();
+    }
+    // A 10 x 10 x 4 grid from the origin by 1 A.
+    i32 Scan() {
+        return DoDock(layer_, 0, 1, 0, 1, 0, 0, 0, 9, 9, 3, 1, 1, 1, -1000, 1000, 1e9,
+                      table_.c_str());
+    }
+    std::string Table() const {
+        std::ifstream in(table_);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    std::size_t Entries() const {
+        std::size_t n = 0;
+        for (const auto &e : std::filesystem::directory_iterator(folder_))
+            n += e.exists() ? 1 : 0;
+        return n;
+    }
+    static bool Shown(const std::string &part) {
+        for (const std::string &m : headless::Messages())
+            if (m.find(part) != std::string::npos) return true;
+        return false;
+    }
+    static constexpr const char *kOld = "#x,y,z\nthe old table\n#done\n";
+    i16 layer_ = 0;
+    std::filesystem::path folder_;
+    std::string table_;
+};
+
+TEST_F(DockTableTest, AWholeScanReplacesTheTable) {
+    ASSERT_EQ(Scan(), 0);
+    const std::string text = Table();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2 + 10 * 10 * 4);
+    EXPECT_EQ(text.substr(text.size() - 6), "#done\n");
+    EXPECT_EQ(Entries(), 1u) << "no temporary file left beside the table";
+}
+
+// A write that fails half-way (a file-size limit, as a full disk) leaves the old table whole
+// and says the file and the system's reason.
+TEST_F(DockTableTest, AFailedWriteLeavesTheOldTableWhole) {
+    {
+        ScopedFileSizeLimit limit(4096); // the whole table is about 33 KB
+        ASSERT_TRUE(limit.Ok());
+        EXPECT_EQ(Scan(), 1);
+    }
+    EXPECT_EQ(Table(), kOld);
+    EXPECT_EQ(Entries(), 1u);
+    EXPECT_TRUE(Shown("Cannot write the docking table " + table_ + ": " + std::strerror(EFBIG)))
+        << (headless::Messages().empty() ? "" : headless::Messages().back());
+}
+
+// A table whose folder is not there: the note names the file and the reason, nothing is made.
+TEST_F(DockTableTest, ATableInAMissingFolderIsRefusedWithItsReason) {
+    table_ = (folder_ / "gone" / "dock.csv").string();
+    EXPECT_EQ(Scan(), 1);
+    EXPECT_TRUE(Shown("Cannot write the docking table " + table_ + ": " + std::strerror(ENOENT)));
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "gone"));
+}
+
+// A quit signal pending when the scan starts stops it at its first row: the old table stays,
+// no temporary file is left, and the stop is noted for the run's status.
+TEST_F(DockTableTest, AQuitSignalStopsTheScanAndKeepsTheOldTable) {
+    InstallQuitSignalHandlers();
+    std::raise(SIGTERM);
+    const i32 r = Scan();
+    const bool noted = StoppedByQuitSignal();
+    ClearQuitSignal();
+    EXPECT_EQ(r, 3);
+    EXPECT_TRUE(noted);
+    EXPECT_EQ(Table(), kOld);
+    EXPECT_EQ(Entries(), 1u);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 #include <set>
@@ -382,6 +383,33 @@ TEST_F(LoopDBTest, AddToLoopDBWritesNothingWhereItCannotLookForTheCollection) {
     // A path that fits, with no collection yet: made with one chain.
     ASSERT_EQ(AddToLoopDB(l), 0);
     EXPECT_EQ(FileLines(LoopCollectionPath())[0], "#loop_DB         1.   129. ormex 260\n");
+}
+
+// A link left at the name the collection was once staged under (the collection's name with
+// ".new") is never followed: the file it points at is untouched, the collection is written
+// whole and reads back, and nothing but the collection and that link is left in its folder.
+TEST_F(LoopDBTest, AddToLoopDBFollowsNoLinkBesideTheCollection) {
+    const std::string usr = Path("linked");
+    std::filesystem::create_directories(usr);
+    SetFolderPath(kFolderUsrStuff, usr.c_str());
+    gUsrStuffParID = kFolderUsrStuff;
+    const std::string victim = Path("victim.txt");
+    const std::string kept = "a file of the user's\n";
+    std::ofstream(victim) << kept;
+    const std::string collection = LoopCollectionPath();
+    std::filesystem::create_symlink(victim, collection + ".new");
+    const i16 l = Load("1hel.pdb.gz");
+    ASSERT_EQ(AddToLoopDB(l), 0);
+    EXPECT_EQ(testing_util::ReadFile(victim), kept);
+    EXPECT_TRUE(std::filesystem::is_symlink(collection + ".new"));
+    const std::vector<std::string> lines = FileLines(collection);
+    ASSERT_EQ(lines.size(), 1u + 3u + 129u);
+    EXPECT_EQ(lines[0], "#loop_DB         1.   129. ormex 260\n");
+    EXPECT_EQ(lines[3], "   129\n");
+    std::size_t entries = 0;
+    for (const auto &e : std::filesystem::directory_iterator(usr))
+        entries += e.path().empty() ? 0 : 1;
+    EXPECT_EQ(entries, 2u) << "the collection and the link, no temporary file";
 }
 
 } // namespace
