@@ -27,11 +27,11 @@ start_wm_on_entries 1ubi
 script_windows() { find_windows "^$SCRIPT\$"; }
 
 # Runs the script from Edit (the second title) > Scripts (row 9) > shown.txt (the submenu's
-# second row, after "Update Scripts List"); waits for its closing note, which stays up.
+# second row, after "Update Scripts List"); waits for the note that ends the run ("Thank you for using ormex."), which stays up.
 # Prints the note's id.
 run_script() {
     choose_row 1 9 2
-    wait_window '^Note$' || fail "the script's closing note did not come"
+    wait_window '^Note$' || fail "the note that ends the script did not come"
 }
 
 NOTE=$(run_script)
