@@ -24,18 +24,7 @@
 #   bench/long_jobs_headless.sh BUILD_DIR   (the figures mean most in a build without the
 #                                            sanitizers; the sanitizer build runs too)
 set -euo pipefail
-BUILD=$(readlink -f "${1:?usage: $0 BUILD_DIR}")
-ROOT=$(cd "$(dirname "$0")/.." && pwd)
-ORMEX="$BUILD/bin/ormex"
-[ -x "$ORMEX" ] || { echo "no program at $ORMEX"; exit 1; }
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
-
-# A private installation, as a user's first run has it.
-mkdir "$WORK/home"
-ln -s "$BUILD/bin/_stuff_" "$WORK/home/_stuff_"
-export ORMEX_HOME="$WORK/home"
+source "$(dirname "$0")/headless_home.bash"
 gzip -dc "$ROOT/tests/fixtures/pdb/1hel.pdb.gz" > "$WORK/1hel.pdb"
 
 # The processor time (seconds) of `ormex --headless ARGS...`, its output in $WORK/out.txt.

@@ -11,17 +11,7 @@
 #   bench/quit_stops_headless.sh BUILD_DIR   (the figures mean most in a build without the
 #                                            sanitizers; the sanitizer build runs too)
 set -euo pipefail
-BUILD=$(readlink -f "${1:?usage: $0 BUILD_DIR}")
-ROOT=$(cd "$(dirname "$0")/.." && pwd)
-ORMEX="$BUILD/bin/ormex"
-[ -x "$ORMEX" ] || { echo "no program at $ORMEX"; exit 1; }
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
-
-mkdir "$WORK/home"
-ln -s "$BUILD/bin/_stuff_" "$WORK/home/_stuff_"
-export ORMEX_HOME="$WORK/home"
+source "$(dirname "$0")/headless_home.bash"
 
 # COPIES copies of 1ojx, 60 A apart along x, then y, each copy's chains renamed.
 tile() {
