@@ -56,23 +56,35 @@ void SurfaceSnapshot(const ParseValue &surface, const ParseValue &layer) {
     const ScriptRef t = PopAssignTarget();
     ScriptValue &var = gVar[t.var];
     if (t.j >= 0) CantCopy("WARNING: surfaces are kept in one-dimensional arrays");
-    if (!newvar && var.type != kScriptSurface && var.data)
-        CantCopy("WARNING: attempt to put a surface in an array of non-surface");
-    if (var.type != kScriptSurface) {
-        // A plain value of another kind becomes an empty surface variable.
+    if (t.i < 0) {
+        // Without an index the variable becomes a surface variable and nothing is copied;
+        // the array of another kind that it may hold is not taken over.
+        if (!newvar && var.type != kScriptSurface && var.data)
+            CantCopy("WARNING: attempt to put a surface in an array of non-surface");
         var.type = kScriptSurface;
-        var.data = nullptr;
-        var.dim1 = var.dim2 = 0;
+        return;
     }
-    if (t.i < 0) return;
+    // An element goes only into a surface variable, or into a variable this statement made.
+    if (!newvar && var.type != kScriptSurface)
+        CantCopy("WARNING: attempt to put a surface in an array of non-surface");
+    if (newvar) {
+        // A new variable starts with a table of 128 empty snapshots.
+        const std::size_t bytes = ScriptArrayBytes(kFirstSnapshots, sizeof(SurfaceSnapshotRecord));
+        void *data = bytes ? std::calloc(1, bytes) : nullptr;
+        if (!data) CantCopy("WARNING: out of memory");
+        var.data = data;
+        var.dim1 = kFirstSnapshots;
+        var.dim2 = 0;
+    }
+    var.type = kScriptSurface;
     if (t.i >= var.dim1) {
-        // The table grows to the index plus 128, within the bound of every array.
-        const i64 n = var.data ? static_cast<i64>(t.i) + kFirstSnapshots
-                               : (t.i >= kFirstSnapshots ? t.i + kFirstSnapshots : kFirstSnapshots);
+        // The table grows to the index plus 128, the added snapshots empty, within the bound
+        // of every array.
+        const i64 n = static_cast<i64>(t.i) + kFirstSnapshots;
         const std::size_t bytes =
             n <= INT32_MAX ? ScriptArrayBytes(n, sizeof(SurfaceSnapshotRecord)) : 0;
         void *data = bytes ? std::realloc(var.data, bytes) : nullptr;
-        if (!data) CantCopy(var.data ? "WARNING: realloc failed." : "WARNING: out of memory");
+        if (!data) CantCopy("WARNING: realloc failed.");
         const std::size_t old = static_cast<std::size_t>(var.dim1) * sizeof(SurfaceSnapshotRecord);
         std::memset(static_cast<char *>(data) + old, 0, bytes - old);
         var.data = data;

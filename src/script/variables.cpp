@@ -180,13 +180,16 @@ i32 FindOrCreateVariable(const char *name) {
     return k;
 }
 
+void FreeArray(ScriptValue &var) {
+    FreeSurfaceSnapshots(var);
+    std::free(var.data);
+    var.data = nullptr;
+    var.dim1 = var.dim2 = 0;
+}
+
 void FreeArrays() {
-    for (ScriptValue &v : gVar) {
-        FreeSurfaceSnapshots(v);
-        std::free(v.data);
-        v.data = nullptr;
-        v.dim1 = 0;
-    }
+    for (ScriptValue &v : gVar)
+        FreeArray(v);
 }
 
 void ReleaseVariables() {
@@ -250,6 +253,7 @@ void AssignStore(const ParseValue &value) {
     case kScriptMatrix: {
         const ScriptRef t = PopAssignTarget();
         ScriptValue &var = gVar[t.var];
+        FreeArray(var);
         for (int k = 0; k < 15; ++k)
             var.value.m[k] = static_cast<f32>(v.value.m[k]);
         var.type = kScriptMatrix;
@@ -263,6 +267,7 @@ void AssignStore(const ParseValue &value) {
         if (var.type == kScriptFile && var.value.file && var.value.file != v.value.file &&
             !StreamHeldElsewhere(var.value.file, t.var))
             CloseScriptStream(var.value.file);
+        FreeArray(var);
         var.type = kScriptFile;
         var.value.file = v.value.file;
         return;

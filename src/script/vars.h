@@ -12,8 +12,12 @@ i32 FindVariable(const char *name);
 // Entry of the variable, created when absent (newvar set to 1); a full table is the script
 // error "Sorry, too many variables in script.".
 i32 FindOrCreateVariable(const char *name);
-// Frees the array storage of every entry (data null, dim1 0; names and values stay).
+// Frees the array storage of every entry (data null, no dimensions; names and values stay).
 void FreeArrays();
+// Frees the array storage of one variable, with the surface copies its snapshots own: a
+// variable that takes a kind of value without an array (a matrix, a file, a selection)
+// keeps nothing of the array it held.
+void FreeArray(ScriptValue &var);
 // Frees array storage and closes the files the variables hold (the interpreter reset).
 void ReleaseVariables();
 // The error of reading a variable that does not exist: "uninitialized variable (name)",
