@@ -588,6 +588,20 @@ TEST_F(InterpTest, MessagesNameTheLineAnEditorShowsOnEveryRoad) {
         {"please do\nsub s;\nthank you\ns:\n{\n$x = ;\n}\n", "found ';' on line 6", 0},
         {"please do\nsub s;\n$y = 1;\n$z = 1;\n$x = ;\nthank you\ns:\n{\nreturn;\n}\n",
          "found ';' on line 5", 0},
+        // Loops on one line, their statement before them on it or on a line above; a call
+        // that returns inside its line.
+        {"please do\n$i = 0; while ( $i < 3 ) { $i++; if ( $i == 2 ) { $x = $none; } }\n",
+         "on line 2", 0},
+        {"please do\n$i = 0;\n\nwhile ( $i < 3 ) { $i++; if ( $i == 2 ) { $x = $none; } }\n",
+         "on line 4", 0},
+        {"please do\n$i = 0;\ndo { $i++; if ( $i == 2 ) { $x = $none; } } while ( $i < 3 );\n",
+         "on line 3", 0},
+        {"please do\n$i = 0; while ( $i < 2 ) { $i++; }\n$y = 1;\n$x = ;\n", "found ';' on line 4",
+         0},
+        {"please do\n$i = 0; do { $i++; } while ( $i < 2 ); stop;\nthank you\n",
+         "script stopped at line 2", 3},
+        {"please do\nsub s; $y = 1;\n$x = ;\nthank you\ns:\n{\nreturn;\n}\n", "found ';' on line 3",
+         0},
     };
     for (const char *end : {"\n", "\r\n", "\r"}) {
         for (const LineCase &c : cases) {
