@@ -67,29 +67,14 @@ void SurfaceSnapshot(const ParseValue &surface, const ParseValue &layer) {
     // An element goes only into a surface variable, or into a variable this statement made.
     if (!newvar && var.type != kScriptSurface)
         CantCopy("WARNING: attempt to put a surface in an array of non-surface");
-    if (newvar) {
-        // A new variable starts with a table of 128 empty snapshots.
-        const std::size_t bytes = ScriptArrayBytes(kFirstSnapshots, sizeof(SurfaceSnapshotRecord));
-        void *data = bytes ? std::calloc(1, bytes) : nullptr;
-        if (!data) CantCopy("WARNING: out of memory");
-        var.data = data;
-        var.dim1 = kFirstSnapshots;
-        var.dim2 = 0;
-    }
+    // A new variable starts with a table of 128 empty snapshots; the table grows to the index
+    // plus 128, the added snapshots empty.
+    if (newvar && !AllocArray(var, kFirstSnapshots, sizeof(SurfaceSnapshotRecord)))
+        CantCopy("WARNING: out of memory");
     var.type = kScriptSurface;
-    if (t.i >= var.dim1) {
-        // The table grows to the index plus 128, the added snapshots empty, within the bound
-        // of every array.
-        const i64 n = static_cast<i64>(t.i) + kFirstSnapshots;
-        const std::size_t bytes =
-            n <= INT32_MAX ? ScriptArrayBytes(n, sizeof(SurfaceSnapshotRecord)) : 0;
-        void *data = bytes ? std::realloc(var.data, bytes) : nullptr;
-        if (!data) CantCopy("WARNING: realloc failed.");
-        const std::size_t old = static_cast<std::size_t>(var.dim1) * sizeof(SurfaceSnapshotRecord);
-        std::memset(static_cast<char *>(data) + old, 0, bytes - old);
-        var.data = data;
-        var.dim1 = static_cast<i32>(n);
-    }
+    if (t.i >= var.dim1 &&
+        !GrowArray(var, static_cast<i64>(t.i) + kFirstSnapshots, sizeof(SurfaceSnapshotRecord)))
+        CantCopy("WARNING: realloc failed.");
     SurfaceSnapshotRecord &s = static_cast<SurfaceSnapshotRecord *>(var.data)[t.i];
     FreeSnapshot(s);
     const LayerRecord &L = PDB[l];

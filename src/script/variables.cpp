@@ -58,29 +58,15 @@ void StoreNumber(const ScriptRef &t, const ScriptValue &value) {
         CantSet(text);
     }
     const std::size_t size = ElementSize(type);
-    if (newvar && t.i >= 0) {
-        const i32 n = t.i > 127 ? t.i : 128;
-        const std::size_t bytes = ScriptArrayBytes(n, size);
-        void *data = bytes ? std::calloc(1, bytes) : nullptr;
-        if (!data) CantSet("Not enough memory for array.");
-        var.data = data;
-        var.dim1 = n;
-        var.dim2 = 0;
-    }
+    if (newvar && t.i >= 0 && !AllocArray(var, t.i > 127 ? t.i : 128, size))
+        CantSet("Not enough memory for array.");
     var.type = type;
     if (!(t.i < var.dim1 && t.j < var.dim2)) {
         // A 2-D array keeps its shape: growing its first index would move every column.
         if (t.j >= 0 || var.dim2 > 0)
             CantSet("WARNING: 2D arrays have a fixed size once allocated. Can't grow.");
-        const i64 n = static_cast<i64>(t.i) + 128;
-        const std::size_t bytes = n <= INT32_MAX ? ScriptArrayBytes(n, size) : 0;
-        void *data = bytes ? std::realloc(var.data, bytes) : nullptr;
-        if (!data) CantSet("not enough memory to increase array size.");
-        // The added elements start at zero rather than at whatever the heap held.
-        const std::size_t old = static_cast<std::size_t>(var.data ? var.dim1 : 0) * size;
-        std::memset(static_cast<char *>(data) + old, 0, bytes - old);
-        var.data = data;
-        var.dim1 = static_cast<i32>(n);
+        if (!GrowArray(var, static_cast<i64>(t.i) + 128, size))
+            CantSet("not enough memory to increase array size.");
     }
     if (t.i < 0) {
         if (type == kScriptVector) {
@@ -153,6 +139,28 @@ std::size_t ScriptArrayBytes(i64 count, std::size_t size) {
     const u64 bytes = static_cast<u64>(count) * size;
     if (bytes > kMaxArrayBytes) return 0;
     return static_cast<std::size_t>(bytes);
+}
+
+bool AllocArray(ScriptValue &var, i64 count, std::size_t size) {
+    const std::size_t bytes = count <= INT32_MAX ? ScriptArrayBytes(count, size) : 0;
+    void *data = bytes ? std::calloc(1, bytes) : nullptr;
+    if (!data) return false;
+    var.data = data;
+    var.dim1 = static_cast<i32>(count);
+    var.dim2 = 0;
+    return true;
+}
+
+bool GrowArray(ScriptValue &var, i64 count, std::size_t size) {
+    const std::size_t bytes = count <= INT32_MAX ? ScriptArrayBytes(count, size) : 0;
+    void *data = bytes ? std::realloc(var.data, bytes) : nullptr;
+    if (!data) return false;
+    // The added elements start at zero rather than at whatever the heap held.
+    const std::size_t old = static_cast<std::size_t>(var.data ? var.dim1 : 0) * size;
+    std::memset(static_cast<char *>(data) + old, 0, bytes - old);
+    var.data = data;
+    var.dim1 = static_cast<i32>(count);
+    return true;
 }
 
 ScriptRef PopAssignTarget() {

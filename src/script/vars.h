@@ -31,6 +31,13 @@ ScriptRef PopAssignTarget();
 // Bytes of an array of count elements of size, or 0 when the count is below 1 or the array
 // would pass the bound of script arrays (256 MiB).
 std::size_t ScriptArrayBytes(i64 count, std::size_t size);
+// Gives the variable a zeroed 1-D array of count elements of size bytes (dim1 count, dim2
+// 0); false, and the variable untouched, when the storage cannot be had (beyond the bound of
+// script arrays, or refused by the allocator).
+bool AllocArray(ScriptValue &var, i64 count, std::size_t size);
+// Grows the variable's 1-D array to count elements, keeping the old ones and zeroing the
+// added ones; false, and the array as it was, when the storage cannot be had.
+bool GrowArray(ScriptValue &var, i64 count, std::size_t size);
 // Frees the surface copies a surface variable's snapshots own (not the table itself).
 void FreeSurfaceSnapshots(ScriptValue &var);
 
