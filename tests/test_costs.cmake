@@ -14,11 +14,11 @@ set(ormex_test_costs
   LoopEnergyTest.TheFirstLineOfARankedListIsTheLoopOfLowestEnergy 33
   LoopBenchmarkTest.FortyLoopsRebuiltFromTheDatabaseAndSystematically 31
   ModellingPairs.ModelsLieOnTheirTargets 30
+  FuzzTest.MutatedScriptsNeverCrash 25
   TiledJobQuit.TheCoulombPotentialOfALargeEntryStops 25
   Taxonomy.GeneratorReproducesTheCommittedFile 18
   CloseContacts.ABackboneContactIsRebuiltAsALoopAndTheInsertionBuilt 16
   LoopToolTest.AnchorsTwoApartAreRefusedAndThreeApartAccepted 16
-  FuzzTest.MutatedScriptsNeverCrash 15
   TiledJobQuit.TheEvaluationOfEveryPairStops 14
   TiledJobQuit.AMinimisationStopsInsideAStep 13
   Contour.RealMapsMatchScikitImageWithinOnePercent 13

@@ -24,7 +24,7 @@ void Open(i32 part, i32 takenIfTrue, i32 takenIfFalse, i32 truth) {
     gCurBlock = d;
     ScriptBlock &b = gBlock[d];
     b.part = part;
-    b.at = ScannerStreamPos();
+    b.at = ScannerReadingPoint().pos;
     if (Executes(d - 1)) {
         b.owner = d;
         b.taken = truth ? takenIfTrue : takenIfFalse;

@@ -53,6 +53,9 @@ void ParseFrom(i32 index) {
 void ParseFromLabel(ScriptLabel label) {
     SeekTo(label.offset);
     yylineno = label.line;
+    // A while loop right after the place reached restarts there.
+    lastinstruction = label.offset;
+    lastinstructionLine = label.line;
 }
 
 i32 JumpToDownstreamLabel(const char *name, std::string *passed) {
@@ -68,6 +71,8 @@ i32 JumpToDownstreamLabel(const char *name, std::string *passed) {
         if (!ReadLine(in, line)) return 1; // yylineno stays the jump's line
         if (line.size() > n && line.compare(0, n, name) == 0 && line[n] == ':') {
             yylineno = lineNumber + 1;
+            lastinstruction = static_cast<i64>(ftello(in));
+            lastinstructionLine = yylineno;
             return 0;
         }
         if (passed) *passed += line + "\n";

@@ -36,6 +36,11 @@ std::FILE *gIn = nullptr;
 std::string gBuf; // read, not yet consumed: gBuf[gPos..]
 std::size_t gPos = 0;
 bool gPushedSemicolon = false; // the ";" that follows an inline block
+// gBuf[0..gDetachedEnd) no longer lies just before the stream's position: the rest of an
+// "inline>" line, read before its data block was copied past it, and the ";" pushed after
+// the block. A reading point there is the place after the data block, where reading goes
+// on; from gDetachedEnd on, the buffer is the file's text up to the stream's position.
+std::size_t gDetachedEnd = 0;
 
 // One read: up to and including the next line end (LF, CR LF, or a CR alone), at most
 // kReadChunk characters. False at the end of the stream.
@@ -43,10 +48,12 @@ bool Refill() {
     if (gPos > 0 && gPos >= gBuf.size()) {
         gBuf.clear();
         gPos = 0;
+        gDetachedEnd = 0;
     }
     if (gPushedSemicolon) {
         gPushedSemicolon = false;
         gBuf.push_back(';');
+        gDetachedEnd = gBuf.size();
         return true;
     }
     if (!gIn) return false;
@@ -108,16 +115,21 @@ void Take(std::size_t n) {
     gPos += n;
 }
 
+// The line ends (LF, CR LF or a lone CR) in gBuf[from..to).
+i32 BufferLineEnds(std::size_t from, std::size_t to) {
+    i32 n = 0;
+    for (std::size_t k = from; k < to; ++k) {
+        const char c = gBuf[k];
+        if (c == '\r' || (c == '\n' && (k == 0 || gBuf[k - 1] != '\r'))) ++n;
+    }
+    return n;
+}
+
 // The line, as an editor numbers it, that starts at the stream's position: the current line
 // and one more for every line end read into the buffer and not consumed yet (the buffer holds
 // whole lines, so the stream stands at a line start).
 i32 StreamLine() {
-    i32 line = yylineno;
-    for (std::size_t k = gPos; k < gBuf.size(); ++k) {
-        const char c = gBuf[k];
-        if (c == '\r' || (c == '\n' && (k == 0 || gBuf[k - 1] != '\r'))) ++line;
-    }
-    return line;
+    return yylineno + BufferLineEnds(gPos, gBuf.size());
 }
 
 bool Matches(std::size_t at, const char *word) {
@@ -151,15 +163,16 @@ bool CallFollows() {
 }
 
 void RecordStatementEnd() {
-    lastinstruction = ScannerStreamPos();
-    lastinstructionLine = StreamLine();
+    const ScriptPosition p = ScannerReadingPoint();
+    lastinstruction = p.pos;
+    lastinstructionLine = p.line;
 }
 
-void PushLoop(i64 pos, i32 line, bool isDo) {
+void PushLoop(ScriptPosition p, bool isDo) {
     if (gScriptCurLoop + 1 >= kScriptLoopSlots)
         ScriptFailf("too many nested loops (at most %d)", kScriptLoopSlots - 1);
     ++gScriptCurLoop;
-    gScriptLoop[gScriptCurLoop] = ScriptPosition{pos, line};
+    gScriptLoop[gScriptCurLoop] = p;
     gScriptLoopIsDo[gScriptCurLoop] = isDo ? 1 : 0;
 }
 
@@ -189,6 +202,8 @@ bool JumpToken(std::size_t kw, ParseValue &v) {
     const std::size_t start = gPos + nameStart, len = k - nameStart;
     Take(k + 1);
     FillLabel(v, start, len);
+    // The jump ends a statement: a while loop after it on its line restarts here.
+    RecordStatementEnd();
     return true;
 }
 
@@ -226,6 +241,7 @@ void CopyInlineBlock() {
     if (std::fclose(out) != 0 || bad)
         ScriptFail(FileNote("cannot write the file", path, errno).c_str());
     gPushedSemicolon = true;
+    gDetachedEnd = gBuf.size();
 }
 
 int Unmatched() {
@@ -313,14 +329,22 @@ int Word(ParseValue &v) {
         return THANKYOU;
     }
     if (word == "goto" && JumpToken(k, v)) return GOTO;
-    if (word == "sub" && JumpToken(k, v)) return SUB;
+    if (word == "sub" && JumpToken(k, v)) {
+        // The call returns to the place right after it, on its own line too.
+        const ScriptPosition back = ScannerReadingPoint();
+        if (back.pos > INT32_MAX) ScriptFail("script file too large for labels");
+        v.label.offset = static_cast<i32>(back.pos);
+        v.label.line = back.line;
+        return SUB;
+    }
     if (word == "do" || word == "DO") {
         const std::size_t blanks = SpaceRun(k);
         if (blanks > 0 && Peek(k + blanks) == '{') {
             Take(k + blanks + 1);
-            // The body is read again from the line after the "{": its number is the one
-            // the reading point stands at, not the brace's.
-            PushLoop(ScannerStreamPos(), StreamLine(), true);
+            // The body is read again from the place right after the "{", on its line too;
+            // a while loop first in the body restarts there as well.
+            RecordStatementEnd();
+            PushLoop(ScannerReadingPoint(), true);
             return DOSTART;
         }
     }
@@ -346,7 +370,7 @@ int Word(ParseValue &v) {
     std::strcpy(v.text, kw->canonical);
     switch (kw->kind) {
     case KeywordKind::kWhile:
-        PushLoop(lastinstruction, lastinstructionLine, false);
+        PushLoop(ScriptPosition{lastinstruction, lastinstructionLine}, false);
         return WHILE;
     case KeywordKind::kStop:
         // A resumed run goes on at the reading point; the notice names the stop's own line.
@@ -530,6 +554,7 @@ void DiscardScannerInput() {
     gBuf.clear();
     gPos = 0;
     gPushedSemicolon = false;
+    gDetachedEnd = 0;
 }
 
 std::string ScannerRestOfLine() {
@@ -538,6 +563,12 @@ std::string ScannerRestOfLine() {
 
 i64 ScannerStreamPos() {
     return gIn ? static_cast<i64>(ftello(gIn)) : 0;
+}
+
+ScriptPosition ScannerReadingPoint() {
+    const std::size_t at = gPos > gDetachedEnd ? gPos : gDetachedEnd;
+    return ScriptPosition{ScannerStreamPos() - static_cast<i64>(gBuf.size() - at),
+                          yylineno + BufferLineEnds(gPos, at)};
 }
 
 } // namespace ormex

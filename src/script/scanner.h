@@ -14,7 +14,7 @@ namespace ormex {
 extern char yytext[kScriptTokenMax + 1]; // text of the last token (cut for long tokens)
 extern i32 yylineno;
 extern i64 lastinstruction;                 // restart point of the next "while" loop
-extern i32 lastinstructionLine;             // the line that starts at lastinstruction
+extern i32 lastinstructionLine;             // the line that holds lastinstruction
 extern i32 curLabelPos;                     // where a forward label search starts
 extern i32 curLabelLine;                    // the line that starts at curLabelPos
 extern std::vector<std::string> gScriptArg; // what $1, $2 ... stand for (empty)
@@ -30,8 +30,13 @@ void yyrestart(std::FILE *stream);
 std::FILE *ScannerStream();
 // Forgets the buffered input: the next token is read afresh from the stream's position.
 void DiscardScannerInput();
-// The stream's position as the tokens record it.
+// The stream's position: the start of the first line the scanner has not read. Labels,
+// forward label searches and "stop" record it.
 i64 ScannerStreamPos();
+// The reading point: the place in the file of the next character to scan, and its line.
+// Statement ends, loop starts and return points record it, so that a loop or a call comes
+// back inside a line as well as at its start.
+ScriptPosition ScannerReadingPoint();
 // What the scanner has read of the current line and not turned into tokens yet.
 std::string ScannerRestOfLine();
 

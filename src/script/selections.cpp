@@ -370,6 +370,7 @@ void StoreSelectionValue(const ScriptValue &sel) {
         else
             G->userSelection = static_cast<u16>(G->userSelection & ~mask);
     }
+    FreeArray(var);
     var.type = kScriptSelection;
     var.value.sel.layer = L16(layer);
     var.value.sel.level = static_cast<i16>(bit);

@@ -56,28 +56,25 @@ void SurfaceSnapshot(const ParseValue &surface, const ParseValue &layer) {
     const ScriptRef t = PopAssignTarget();
     ScriptValue &var = gVar[t.var];
     if (t.j >= 0) CantCopy("WARNING: surfaces are kept in one-dimensional arrays");
-    if (!newvar && var.type != kScriptSurface && var.data)
-        CantCopy("WARNING: attempt to put a surface in an array of non-surface");
-    if (var.type != kScriptSurface) {
-        // A plain value of another kind becomes an empty surface variable.
+    if (t.i < 0) {
+        // Without an index the variable becomes a surface variable and nothing is copied;
+        // the array of another kind that it may hold is not taken over.
+        if (!newvar && var.type != kScriptSurface && var.data)
+            CantCopy("WARNING: attempt to put a surface in an array of non-surface");
         var.type = kScriptSurface;
-        var.data = nullptr;
-        var.dim1 = var.dim2 = 0;
+        return;
     }
-    if (t.i < 0) return;
-    if (t.i >= var.dim1) {
-        // The table grows to the index plus 128, within the bound of every array.
-        const i64 n = var.data ? static_cast<i64>(t.i) + kFirstSnapshots
-                               : (t.i >= kFirstSnapshots ? t.i + kFirstSnapshots : kFirstSnapshots);
-        const std::size_t bytes =
-            n <= INT32_MAX ? ScriptArrayBytes(n, sizeof(SurfaceSnapshotRecord)) : 0;
-        void *data = bytes ? std::realloc(var.data, bytes) : nullptr;
-        if (!data) CantCopy(var.data ? "WARNING: realloc failed." : "WARNING: out of memory");
-        const std::size_t old = static_cast<std::size_t>(var.dim1) * sizeof(SurfaceSnapshotRecord);
-        std::memset(static_cast<char *>(data) + old, 0, bytes - old);
-        var.data = data;
-        var.dim1 = static_cast<i32>(n);
-    }
+    // An element goes only into a surface variable, or into a variable this statement made.
+    if (!newvar && var.type != kScriptSurface)
+        CantCopy("WARNING: attempt to put a surface in an array of non-surface");
+    // A new variable starts with a table of 128 empty snapshots; the table grows to the index
+    // plus 128, the added snapshots empty.
+    if (newvar && !AllocArray(var, kFirstSnapshots, sizeof(SurfaceSnapshotRecord)))
+        CantCopy("WARNING: out of memory");
+    var.type = kScriptSurface;
+    if (t.i >= var.dim1 &&
+        !GrowArray(var, static_cast<i64>(t.i) + kFirstSnapshots, sizeof(SurfaceSnapshotRecord)))
+        CantCopy("WARNING: realloc failed.");
     SurfaceSnapshotRecord &s = static_cast<SurfaceSnapshotRecord *>(var.data)[t.i];
     FreeSnapshot(s);
     const LayerRecord &L = PDB[l];

@@ -58,29 +58,15 @@ void StoreNumber(const ScriptRef &t, const ScriptValue &value) {
         CantSet(text);
     }
     const std::size_t size = ElementSize(type);
-    if (newvar && t.i >= 0) {
-        const i32 n = t.i > 127 ? t.i : 128;
-        const std::size_t bytes = ScriptArrayBytes(n, size);
-        void *data = bytes ? std::calloc(1, bytes) : nullptr;
-        if (!data) CantSet("Not enough memory for array.");
-        var.data = data;
-        var.dim1 = n;
-        var.dim2 = 0;
-    }
+    if (newvar && t.i >= 0 && !AllocArray(var, t.i > 127 ? t.i : 128, size))
+        CantSet("Not enough memory for array.");
     var.type = type;
     if (!(t.i < var.dim1 && t.j < var.dim2)) {
         // A 2-D array keeps its shape: growing its first index would move every column.
         if (t.j >= 0 || var.dim2 > 0)
             CantSet("WARNING: 2D arrays have a fixed size once allocated. Can't grow.");
-        const i64 n = static_cast<i64>(t.i) + 128;
-        const std::size_t bytes = n <= INT32_MAX ? ScriptArrayBytes(n, size) : 0;
-        void *data = bytes ? std::realloc(var.data, bytes) : nullptr;
-        if (!data) CantSet("not enough memory to increase array size.");
-        // The added elements start at zero rather than at whatever the heap held.
-        const std::size_t old = static_cast<std::size_t>(var.data ? var.dim1 : 0) * size;
-        std::memset(static_cast<char *>(data) + old, 0, bytes - old);
-        var.data = data;
-        var.dim1 = static_cast<i32>(n);
+        if (!GrowArray(var, static_cast<i64>(t.i) + 128, size))
+            CantSet("not enough memory to increase array size.");
     }
     if (t.i < 0) {
         if (type == kScriptVector) {
@@ -155,6 +141,28 @@ std::size_t ScriptArrayBytes(i64 count, std::size_t size) {
     return static_cast<std::size_t>(bytes);
 }
 
+bool AllocArray(ScriptValue &var, i64 count, std::size_t size) {
+    const std::size_t bytes = count <= INT32_MAX ? ScriptArrayBytes(count, size) : 0;
+    void *data = bytes ? std::calloc(1, bytes) : nullptr;
+    if (!data) return false;
+    var.data = data;
+    var.dim1 = static_cast<i32>(count);
+    var.dim2 = 0;
+    return true;
+}
+
+bool GrowArray(ScriptValue &var, i64 count, std::size_t size) {
+    const std::size_t bytes = count <= INT32_MAX ? ScriptArrayBytes(count, size) : 0;
+    void *data = bytes ? std::realloc(var.data, bytes) : nullptr;
+    if (!data) return false;
+    // The added elements start at zero rather than at whatever the heap held.
+    const std::size_t old = static_cast<std::size_t>(var.data ? var.dim1 : 0) * size;
+    std::memset(static_cast<char *>(data) + old, 0, bytes - old);
+    var.data = data;
+    var.dim1 = static_cast<i32>(count);
+    return true;
+}
+
 ScriptRef PopAssignTarget() {
     if (gStackDepth <= 0) ScriptFail("can't set variable");
     return gStack[--gStackDepth];
@@ -180,13 +188,16 @@ i32 FindOrCreateVariable(const char *name) {
     return k;
 }
 
+void FreeArray(ScriptValue &var) {
+    FreeSurfaceSnapshots(var);
+    std::free(var.data);
+    var.data = nullptr;
+    var.dim1 = var.dim2 = 0;
+}
+
 void FreeArrays() {
-    for (ScriptValue &v : gVar) {
-        FreeSurfaceSnapshots(v);
-        std::free(v.data);
-        v.data = nullptr;
-        v.dim1 = 0;
-    }
+    for (ScriptValue &v : gVar)
+        FreeArray(v);
 }
 
 void ReleaseVariables() {
@@ -250,6 +261,7 @@ void AssignStore(const ParseValue &value) {
     case kScriptMatrix: {
         const ScriptRef t = PopAssignTarget();
         ScriptValue &var = gVar[t.var];
+        FreeArray(var);
         for (int k = 0; k < 15; ++k)
             var.value.m[k] = static_cast<f32>(v.value.m[k]);
         var.type = kScriptMatrix;
@@ -263,6 +275,7 @@ void AssignStore(const ParseValue &value) {
         if (var.type == kScriptFile && var.value.file && var.value.file != v.value.file &&
             !StreamHeldElsewhere(var.value.file, t.var))
             CloseScriptStream(var.value.file);
+        FreeArray(var);
         var.type = kScriptFile;
         var.value.file = v.value.file;
         return;

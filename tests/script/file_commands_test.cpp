@@ -434,6 +434,22 @@ TEST_F(ScriptFileCommandsTest, AnInlineStructureLoadsOnlyWhereItRuns) {
     EXPECT_EQ(Printed(), "1\n");
 }
 
+// An inline block read again on each turn of the loop that holds it, and a loop that comes
+// right after a block (its restart point is the place after the data, not the data).
+TEST_F(ScriptFileCommandsTest, LoopsRunAroundAndAfterAnInlineBlock) {
+    const std::string entry = Fixture("pdb/mini.pdb");
+    std::ifstream in(entry);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(RunBody("$n = 0;\nwhile ($n < 2) { $n++;\nopen inline> # the entry\n" + text.str() +
+                      "<inline\nprint $n; }\nopen inline>\n" + text.str() +
+                      "<inline\nwhile ($n < 4) { print $n; $n++; }\nprint \"end\";"),
+              0)
+        << Alerts();
+    EXPECT_EQ(nbLayer, 2);
+    EXPECT_EQ(Printed(), "1\n2\n2\n3\nend\n");
+}
+
 TEST_F(ScriptFileCommandsTest, CloseAndClear) {
     const std::string entry = Fixture("pdb/1ubi.pdb.gz");
     std::ofstream(dir_ / "full.txt") << "old text\n";

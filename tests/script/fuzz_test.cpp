@@ -48,7 +48,7 @@ std::string Mutate(std::string s, std::mt19937 &rng) {
 TEST_F(FuzzTest, MutatedScriptsNeverCrash) {
     std::mt19937 rng(24);
     const int mutations = testing_util::FullSizeChecks() ? 150 : 40;
-    for (const char *name : {"loops", "subroutine", "geometry"}) {
+    for (const char *name : {"loops", "loops_one_line", "subroutine", "geometry"}) {
         const std::string original = ReadFile(std::filesystem::path(ORMEX_FIXTURES) / "script" /
                                               (std::string(name) + ".txt"));
         ASSERT_FALSE(original.empty()) << name;

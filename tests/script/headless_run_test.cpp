@@ -95,7 +95,7 @@ TEST(HeadlessScript, EveryScriptOfTheHelpTextsRunsOnTheExampleEntry) {
 }
 
 TEST(HeadlessScript, RealScriptsPrintTheirGoldenOutput) {
-    for (const char *name : {"loops", "subroutine", "geometry"}) {
+    for (const char *name : {"loops", "loops_one_line", "subroutine", "geometry"}) {
         const Result r = RunHeadless(kScripts / (std::string(name) + ".txt"));
         EXPECT_EQ(r.status, 0) << name << "\n" << r.out;
         EXPECT_EQ(r.out, ormex::ReadFile(kScripts / (std::string(name) + ".out"))) << name;

@@ -1,8 +1,10 @@
 // The interpreter: variables and arrays, blocks, loops, labels and subroutines, the
 // ending statements, and errors with their messages and line numbers.
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "script/interp.h"
 #include "script/scanner.h"
@@ -204,8 +206,10 @@ TEST_F(InterpTest, BlocksAndLoops) {
              "$j;\n$j++;\n}\n$i++;\n}",
              "0\n1\n10\n11\n20\n21\n", ""},
             {"$i = 0;\ndo {\nprint $i;\n$i++;\n} while ( $i < 3 );\nprint 9;", "0\n1\n2\n9\n", ""},
+            // A do-loop's body is read again from right after its "{": a statement on the
+            // "do" line runs on every turn.
             {"$i = 5;\ndo { print \"first\";\nprint $i;\n$i++;\n} while ( $i < 7 );",
-             "first\n5\n6\n", ""},
+             "first\n5\nfirst\n6\n", ""},
             {"$i = 0;\ndo {\n$i++;\nif ( $i == 2 ) {\nbreak;\n}\nprint $i;\n} while ( $i < 5 "
              ");\nprint 9;",
              "1\n9\n", ""},
@@ -224,6 +228,162 @@ TEST_F(InterpTest, BlocksAndLoops) {
             {"if ( 1 == 1 ) {\nbreak;\n}", "", "break not in a 'if' or 'else' block"},
             {"$i = 0;\nwhile ( $i < 1 ) {\n$i++;\n} else {\n}", "", "'else' after a 'while' block"},
         });
+}
+
+// The layouts of a script written one statement a line: as written; all on one line; and
+// mixed, where a block or loop head and a closing brace share the line of the statement
+// before them, so that a loop's head shares a line with other statements while its body
+// spans lines. A label stays a line of its own: a jump to it goes on at the line after it.
+enum class Layout { kLines, kOneLine, kMixed };
+
+bool IsLabelLine(const std::string &line) {
+    if (line.empty() || line.back() != ':') return false;
+    for (std::size_t k = 0; k + 1 < line.size(); ++k)
+        if (!std::isalnum(static_cast<unsigned char>(line[k])) && line[k] != '_') return false;
+    return true;
+}
+
+std::string Laid(const std::string &text, Layout layout, const std::string &end) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t k; (k = text.find('\n', start)) != std::string::npos; start = k + 1)
+        lines.push_back(text.substr(start, k - start));
+    lines.push_back(text.substr(start));
+    std::string out = lines[0];
+    for (std::size_t k = 1; k < lines.size(); ++k) {
+        const std::string &next = lines[k];
+        bool join = layout == Layout::kOneLine;
+        if (layout == Layout::kMixed)
+            join = next.rfind("}", 0) == 0 || next.rfind("while", 0) == 0 ||
+                   next.rfind("do {", 0) == 0 || next.rfind("if", 0) == 0;
+        if (IsLabelLine(lines[k - 1]) || IsLabelLine(next)) join = false;
+        out += (join ? " " : end) + next;
+    }
+    return out;
+}
+
+// Every loop form of the language (while, do-while, nested in each other, one after the
+// other, with break, with if/else, left by a goto, looped by a goto, with subroutine calls
+// in the body and before the head) loops the same way however it is laid out: on one line,
+// one statement a line with each kind of line end, and mixed.
+TEST_F(InterpTest, EveryLoopFormLoopsOnOneLineAndAcrossLines) {
+    struct LoopCase {
+        const char *name;
+        const char *body;     // one statement a line
+        const char *routines; // written after "thank you"
+        const char *printed;
+    };
+    const LoopCase cases[] = {
+        {"while", "$i = 0;\nwhile ($i < 5) {\nprint $i;\n$i = $i + 1;\n}\nprint \"end\";", "",
+         "0\n1\n2\n3\n4\nend\n"},
+        {"do-while", "$i = 0;\ndo {\nprint $i;\n$i = $i + 1;\n} while ($i < 5);\nprint \"end\";",
+         "", "0\n1\n2\n3\n4\nend\n"},
+        {"while never entered", "$i = 7;\nwhile ($i < 5) {\nprint $i;\n}\nprint \"end\";", "",
+         "end\n"},
+        {"do-while run once", "$i = 7;\ndo {\nprint $i;\n$i++;\n} while ($i < 5);\nprint \"end\";",
+         "", "7\nend\n"},
+        {"while in while",
+         "$i = 0;\nwhile ($i < 3) {\n$j = 0;\nwhile ($j < 2) {\nprint $i * 10 + $j;\n$j++;\n}\n"
+         "$i++;\n}",
+         "", "0\n1\n10\n11\n20\n21\n"},
+        {"while first in a while body",
+         "$i = 0;\n$j = 0;\nwhile ($i < 2) {\nwhile ($j < 3) {\nprint $i * 10 + $j;\n$j++;\n}\n"
+         "$i++;\n$j = 0;\n}",
+         "", "0\n1\n2\n10\n11\n12\n"},
+        {"do in while",
+         "$i = 0;\nwhile ($i < 2) {\n$j = 0;\ndo {\nprint $i * 10 + $j;\n$j++;\n} while ($j < "
+         "2);\n$i++;\n}",
+         "", "0\n1\n10\n11\n"},
+        {"while first in a do body",
+         "$i = 0;\n$j = 0;\ndo {\nwhile ($j < 2) {\nprint $i * 10 + $j;\n$j++;\n}\n$i++;\n$j = "
+         "0;\n} while ($i < 2);",
+         "", "0\n1\n10\n11\n"},
+        {"do first in a do body",
+         "$i = 0;\n$j = 0;\ndo {\ndo {\nprint $i * 10 + $j;\n$j++;\n} while ($j < 2);\n$i++;\n$j "
+         "= 0;\n} while ($i < 2);",
+         "", "0\n1\n10\n11\n"},
+        {"three deep",
+         "$i = 0;\nwhile ($i < 2) {\n$j = 0;\ndo {\n$k = 0;\nwhile ($k < 2) {\nprint $i * 100 + "
+         "$j * 10 + $k;\n$k++;\n}\n$j++;\n} while ($j < 2);\n$i++;\n}",
+         "", "0\n1\n10\n11\n100\n101\n110\n111\n"},
+        {"while then do",
+         "$i = 0;\nwhile ($i < 2) {\nprint $i;\n$i++;\n}\ndo {\nprint $i;\n$i++;\n} while ($i < "
+         "4);",
+         "", "0\n1\n2\n3\n"},
+        {"do then while",
+         "$i = 0;\ndo {\nprint $i;\n$i++;\n} while ($i < 2);\nwhile ($i < 4) {\nprint "
+         "$i;\n$i++;\n}",
+         "", "0\n1\n2\n3\n"},
+        {"while then while",
+         "$i = 0;\nwhile ($i < 2) {\nprint $i;\n$i++;\n}\n;\nwhile ($i < 4) {\nprint "
+         "$i;\n$i++;\n}",
+         "", "0\n1\n2\n3\n"},
+        {"if and else in the body",
+         "$i = 0;\nwhile ($i < 4) {\nif ($i % 2 == 0) {\nprint \"even\";\n} else {\nprint "
+         "\"odd\";\n}\n$i++;\n}",
+         "", "even\nodd\neven\nodd\n"},
+        {"break in an if of a while body",
+         "$i = 0;\nwhile ($i < 10) {\n$i++;\nif ($i == 3) {\nbreak;\n}\nprint $i;\n}\nprint "
+         "\"after\";",
+         "", "1\n2\nafter\n"},
+        {"break in a while body",
+         "$i = 0;\nwhile ($i < 10) {\n$i++;\nbreak;\nprint $i;\n}\nprint $i;", "", "1\n"},
+        {"break in a do body",
+         "$i = 0;\ndo {\n$i++;\nif ($i == 2) {\nbreak;\n}\nprint $i;\n} while ($i < 5);\nprint "
+         "\"after\";",
+         "", "1\nafter\n"},
+        {"break leaves the inner loop",
+         "$i = 0;\nwhile ($i < 3) {\n$j = 0;\nwhile ($j < 10) {\nif ($j == 2) {\nbreak;\n}\nprint "
+         "$i * 10 + $j;\n$j++;\n}\n$i++;\n}",
+         "", "0\n1\n10\n11\n20\n21\n"},
+        {"goto loop", "$k = 0;\nagain:\n$k++;\nif ($k < 4) {\ngoto again;\n}\nprint $k;", "",
+         "4\n"},
+        {"goto out of a loop",
+         "$i = 0;\nwhile ($i < 10) {\n$i++;\nif ($i == 3) {\ngoto out;\n}\n}\nprint "
+         "\"no\";\nout:\nprint $i;",
+         "", "3\n"},
+        {"goto loop in a loop body",
+         "$i = 0;\nwhile ($i < 2) {\n$j = 0;\ninner:\n$j++;\nif ($j < 3) {\ngoto inner;\n}\nprint "
+         "$i * 10 + $j;\n$i++;\n}",
+         "", "3\n13\n"},
+        {"while after a forward jump",
+         "$i = 0;\ngoto start;\nprint \"skipped\";\nstart:\nwhile ($i < 3) {\nprint $i;\n$i++;\n}",
+         "", "0\n1\n2\n"},
+        {"while after a backward jump",
+         "$n = 0;\n$m = 0;\ntop:\nwhile ($n < 2) {\n$n++;\n}\nprint $n;\nif ($m < 2) {\n$m++;\n$n "
+         "= 0;\ngoto top;\n}",
+         "", "2\n2\n2\n"},
+        {"call in a while body", "$i = 0;\nwhile ($i < 3) {\nsub show;\n$i++;\n}\nprint \"end\";",
+         "show:\n{\nprint $i;\nreturn;\n}", "0\n1\n2\nend\n"},
+        {"call in a do body", "$i = 0;\ndo {\nsub show;\n$i++;\n} while ($i < 3);",
+         "show:\n{\nprint $i;\nreturn;\n}", "0\n1\n2\n"},
+        {"while after a call", "sub init;\nwhile ($i < 3) {\nprint $i;\n$i++;\n}",
+         "init:\n{\n$i = 0;\nreturn;\n}", "0\n1\n2\n"},
+        {"loop in a routine called in a loop", "$i = 0;\nwhile ($i < 2) {\nsub count;\n$i++;\n}",
+         "count:\n{\n$j = 0;\nwhile ($j < 2) {\n$j++;\n}\nprint $i * 10 + $j;\nreturn;\n}",
+         "2\n12\n"},
+    };
+    const struct {
+        Layout layout;
+        const char *end;
+        const char *name;
+    } layouts[] = {
+        {Layout::kOneLine, "\n", "one line"},      {Layout::kLines, "\n", "lines (LF)"},
+        {Layout::kLines, "\r\n", "lines (CR LF)"}, {Layout::kLines, "\r", "lines (CR)"},
+        {Layout::kMixed, "\n", "mixed (LF)"},      {Layout::kMixed, "\r\n", "mixed (CR LF)"},
+        {Layout::kMixed, "\r", "mixed (CR)"},
+    };
+    for (const LoopCase &c : cases) {
+        for (const auto &l : layouts) {
+            const std::string script = Laid(std::string("please do\nprint on stdout;\n") + c.body +
+                                                "\nthank you\n" + c.routines,
+                                            l.layout, l.end);
+            headless::ResetHeadless();
+            ClearOut();
+            EXPECT_EQ(Run(script), 0) << c.name << ", " << l.name << ":\n" << script << Alerts();
+            EXPECT_EQ(Printed(), c.printed) << c.name << ", " << l.name << ":\n" << script;
+        }
+    }
 }
 
 // Subroutines s0, s1 ... each calling the next, n calls deep.
@@ -428,6 +588,20 @@ TEST_F(InterpTest, MessagesNameTheLineAnEditorShowsOnEveryRoad) {
         {"please do\nsub s;\nthank you\ns:\n{\n$x = ;\n}\n", "found ';' on line 6", 0},
         {"please do\nsub s;\n$y = 1;\n$z = 1;\n$x = ;\nthank you\ns:\n{\nreturn;\n}\n",
          "found ';' on line 5", 0},
+        // Loops on one line, their statement before them on it or on a line above; a call
+        // that returns inside its line.
+        {"please do\n$i = 0; while ( $i < 3 ) { $i++; if ( $i == 2 ) { $x = $none; } }\n",
+         "on line 2", 0},
+        {"please do\n$i = 0;\n\nwhile ( $i < 3 ) { $i++; if ( $i == 2 ) { $x = $none; } }\n",
+         "on line 4", 0},
+        {"please do\n$i = 0;\ndo { $i++; if ( $i == 2 ) { $x = $none; } } while ( $i < 3 );\n",
+         "on line 3", 0},
+        {"please do\n$i = 0; while ( $i < 2 ) { $i++; }\n$y = 1;\n$x = ;\n", "found ';' on line 4",
+         0},
+        {"please do\n$i = 0; do { $i++; } while ( $i < 2 ); stop;\nthank you\n",
+         "script stopped at line 2", 3},
+        {"please do\nsub s; $y = 1;\n$x = ;\nthank you\ns:\n{\nreturn;\n}\n", "found ';' on line 3",
+         0},
     };
     for (const char *end : {"\n", "\r\n", "\r"}) {
         for (const LineCase &c : cases) {

@@ -599,5 +599,33 @@ TEST_F(ScriptModellingTest, ASurfaceComesBackFromItsVariable) {
     same(0);
 }
 
+// A surface variable that takes a value of a kind without an array (a matrix, a file, a
+// selection) lets go of its snapshots at once, with the surface copies they own.
+TEST_F(ScriptModellingTest, ASurfaceVariableGivenAnotherKindFreesItsSnapshots) {
+    Open({"pdb/1ubi.pdb.gz"});
+    ASSERT_EQ(RunBody("build in 0 molecular surface of quality 0;"), 0) << Alerts();
+    ASSERT_GT(PDB[0].nbSurfaceTriangles, 0u);
+    const std::string file = (dir_ / "out.txt").string();
+    const struct {
+        std::string value;
+        u32 type;
+    } kinds[] = {
+        {"[ [1.0,0.0,0.0] [0.0,1.0,0.0] [0.0,0.0,1.0] [0.0,0.0,0.0] [0.0,0.0,0.0] ]",
+         kScriptMatrix},
+        {"open file \"" + file + "\" for writing", kScriptFile},
+        {"select in 0 num 1 to 3", kScriptSelection},
+    };
+    for (const auto &k : kinds) {
+        headless::ResetHeadless();
+        ASSERT_EQ(
+            RunBody("$S[0] = surface of 0;\n$S[7] = surface of 0;\n$S = " + k.value + ";\nstop;"),
+            2)
+            << k.value << Alerts();
+        EXPECT_EQ(gVar[0].type, k.type) << k.value;
+        EXPECT_EQ(gVar[0].data, nullptr) << k.value;
+        EXPECT_EQ(gVar[0].dim1, 0) << k.value;
+    }
+}
+
 } // namespace
 } // namespace ormex

@@ -223,6 +223,63 @@ TEST_F(QueryScriptTest, SurfaceSnapshotsGrowWithinTheArrayBound) {
               std::string::npos);
 }
 
+// A snapshot goes into an element only of a surface variable or of a variable the statement
+// makes: a variable holding any other kind stops the script with the warning, and keeps its
+// value. A new variable's table has 128 snapshots; a surface variable without a table (made
+// by "$T = surface of L") or a table too short grows to the index plus 128.
+TEST_F(QueryScriptTest, SnapshotsGoOnlyIntoSurfaceVariablesAndTablesGrowToTheIndexPlus128) {
+    const char *refused = "WARNING: attempt to put a surface in an array of non-surface\n";
+    const struct {
+        const char *before; // statements that give $S its kind
+        u32 type;           // the kind $S keeps
+    } others[] = {
+        {"$S = 3;", kScriptInt},
+        {"$S = 2.5;", kScriptFloat},
+        {"$S = \"text\";", kScriptString},
+        {"$S = < 1.0, 2.0, 3.0 >;", kScriptVector},
+        {"$S = [ [1.0,0.0,0.0] [0.0,1.0,0.0] [0.0,0.0,1.0] [0.0,0.0,0.0] [0.0,0.0,0.0] ];",
+         kScriptMatrix},
+        {"$S = select in 0 num 1 to 3;", kScriptSelection},
+        {"$S = (int)[4];", kScriptInt},
+        {"$S = (string)[2][10];", kScriptString},
+    };
+    for (const auto &c : others) {
+        const std::size_t seen = headless::Messages().size();
+        ClearOut();
+        EXPECT_EQ(RunBody(std::string(c.before) + "\n$S[0] = surface of 0;\nprint 9;"), 1)
+            << c.before;
+        EXPECT_EQ(Out(), refused) << c.before;
+        EXPECT_NE(AlertsSince(seen).find("Error: can't copy surface found"), std::string::npos)
+            << c.before;
+        EXPECT_EQ(gVar[0].type, c.type) << c.before;
+    }
+    // Without an index the variable becomes a surface variable and nothing is copied.
+    EXPECT_EQ(RunBody("$S = 3;\n$S = surface of 0;\nstop;"), 2) << Alerts();
+    EXPECT_EQ(gVar[0].type, kScriptSurface);
+    EXPECT_EQ(gVar[0].data, nullptr);
+    // The size of the table after each statement ("stop" keeps the arrays).
+    const struct {
+        const char *body;
+        i32 size;
+    } tables[] = {
+        {"$T[5] = surface of 0;", 128},
+        {"$T[127] = surface of 0;", 128},
+        {"$T[128] = surface of 0;", 256},
+        {"$T[200] = surface of 0;", 328},
+        {"$T[0] = surface of 0;\n$T[300] = surface of 0;", 428},
+        {"$T = surface of 0;\n$T[5] = surface of 0;", 133},
+        {"$T = surface of 0;\n$T[0] = surface of 0;", 128},
+        {"$T = surface of 0;\n$T[5] = surface of 0;\nsurface of 0 = $T[132];", 133},
+    };
+    for (const auto &c : tables) {
+        EXPECT_EQ(RunBody(std::string(c.body) + "\nstop;"), 2) << c.body << Alerts();
+        EXPECT_EQ(gVar[0].type, kScriptSurface) << c.body;
+        EXPECT_EQ(gVar[0].dim1, c.size) << c.body;
+    }
+    ExpectStops("$T = surface of 0;\n$T[5] = surface of 0;\nsurface of 0 = $T[133];",
+                "Array index out of array boundaries");
+}
+
 } // namespace
 } // namespace ormex
 
