@@ -778,9 +778,9 @@ TEST_F(EveryMenuItem, WithTwoStructures) {
 }
 
 // Two structures with what a user opens around them: a modelling target (a raw sequence),
-// the alignment and Ramachandran windows, a help text, the hydrogens, the H-bonds and a saved
-// view of the current layer, and the colour target on the backbone. Each is made
-// with the menus themselves, as a person makes it.
+// the alignment and Ramachandran windows, a help text, a density map, the molecular surface, the
+// hydrogens, the H-bonds and a saved view of the current layer, and the colour target on the
+// backbone. Each is made with the menus themselves, as a person makes it.
 TEST_F(EveryMenuItem, WithTwoStructuresARawSequenceAndTheirWindows) {
     const std::string stuff = std::string(ORMEX_BIN_DIR) + "/_stuff_";
     SetFolderPath(kFolderStuff, stuff.c_str());
@@ -798,6 +798,10 @@ TEST_F(EveryMenuItem, WithTwoStructuresARawSequenceAndTheirWindows) {
     Chosen(kMenuWindow, 3); // Alignment
     Chosen(kMenuWindow, 6); // Ramachandran Plot
     Chosen(kMenuHelp, 3);   // Control Panel (its help text)
+    headless::AnswerOpenFile(std::string(ORMEX_FIXTURES) + "/maps/density_be.ccp4");
+    headless::AnswerDialog(154, {headless::DialogStep::Hit(1)});
+    Chosen(11, 2);          // File > Load Electron Density Map > CCP4
+    Chosen(7100, 1);        // Tools > Surface > Compute
     Chosen(kMenuBuild, 12); // Add Hydrogens
     Chosen(kMenuTools, 4);  // Compute H-Bonds
     Chosen(8100, 2);        // Color > act on Backbone
@@ -813,6 +817,9 @@ TEST_F(EveryMenuItem, WithTwoStructuresARawSequenceAndTheirWindows) {
     EXPECT_TRUE(w.hbonds);
     EXPECT_TRUE(w.hydrogens);
     EXPECT_TRUE(w.views);
+    EXPECT_TRUE(w.map);
+    EXPECT_TRUE(w.surface);
+    EXPECT_TRUE(w.triangles);
     EXPECT_EQ(w.target, 1);
     CheckEveryItem("a raw sequence, ubiquitin, lysozyme and their windows");
 }
