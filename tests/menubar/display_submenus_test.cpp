@@ -20,23 +20,13 @@ namespace {
 class DisplaySubmenusTest : public WholeProgramOnUbiquitinTest {
   protected:
     DisplaySubmenusTest() : WholeProgramOnUbiquitinTest("display_submenus") {}
-    static void RunEvents() {
-        for (int guard = 0;
-             guard < 1000 && (!headless::ScriptDone() || EventAvail(kEveryEvent, nullptr));
-             ++guard) {
-            WaitNextEvent(kEveryEvent, &gEvent, 1);
-            DoEvent();
-        }
-        WaitNextEvent(kEveryEvent, &gEvent, 1);
-        DoEvent();
-    }
     static void Key(char key) {
         headless::QueueKey(key, kCmdKey);
-        RunEvents();
+        RunQueuedEvents();
     }
     static void Menu(i16 menu, i16 item) {
         headless::QueueMenuCommand(menu, item);
-        RunEvents();
+        RunQueuedEvents();
     }
 };
 

@@ -17,17 +17,12 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
-#include <map>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "../app/app_fixtures.h"
 #include "app/clients.h"
-#include "app/menu_commands.h"
-#include "app/menus.h"
-#include "app/opening.h"
 #include "app/text_windows.h"
 #include "app/window_records.h"
 #include "core/folders.h"
@@ -37,10 +32,8 @@
 #include "model/group_colors.h"
 #include "model/pdb_reader.h"
 #include "model/records.h"
-#include "platform/headless/headless.h"
 #include "render/graphic_window.h"
-#include "settings/settings.h"
-#include "subsystems.h"
+#include "whole_program_fixture.h"
 
 namespace ormex {
 namespace {
@@ -612,15 +605,11 @@ struct Walked {
     bool shift;       // Command-Shift
 };
 
-class EveryMenuItem : public FolderMenuTest {
+class EveryMenuItem : public WholeProgramTest {
   protected:
-    EveryMenuItem() : FolderMenuTest("every_item") {}
+    EveryMenuItem() : WholeProgramTest("every_item") {}
     void SetUp() override {
-        ClearMenuCommands();
-        RegisterSubsystems();
-        RegisterFrameMenuCommands();
-        FolderMenuTest::SetUp();
-        headless::SetMessageStream(nullptr);
+        WholeProgramTest::SetUp();
         // A colour scheme in the Custom Scale submenu, as the installation's file gives it.
         std::filesystem::copy_file(std::string(ORMEX_BIN_DIR) + "/usrstuff/customcolor.txt",
                                    dir_ + "/usrstuff/customcolor.txt");
@@ -629,32 +618,15 @@ class EveryMenuItem : public FolderMenuTest {
     void TearDown() override {
         ClearMenuCommands();
         ResetUiServices();
-        FolderMenuTest::TearDown();
-    }
-    static void Open(const char *name) {
-        const std::string path = std::string(ORMEX_FIXTURES) + "/pdb/" + name;
-        std::snprintf(gPathAndFilename, kPathMax, "%s", path.c_str());
-        ASSERT_EQ(DoOpen(100, 0, 1), 0u) << name;
+        WholeProgramTest::TearDown();
     }
     // A choice of the menus that runs its command, by the event loop.
     static void Chosen(i16 menu, i16 item) {
         headless::QueueMenuCommand(menu, item);
-        RunEvents();
+        RunQueuedEvents();
         ASSERT_TRUE(headless::Failures().empty()) << menu << " " << item;
         ASSERT_TRUE(headless::PendingAnswers().empty()) << menu << " " << item;
     }
-    // The event loop until what was queued has been taken, and a few turns after it.
-    static void RunEvents() {
-        for (int guard = 0;
-             guard < 1000 && (!headless::ScriptDone() || EventAvail(kEveryEvent, nullptr));
-             ++guard) {
-            WaitNextEvent(kEveryEvent, &gEvent, 1);
-            DoEvent();
-        }
-        WaitNextEvent(kEveryEvent, &gEvent, 1);
-        DoEvent();
-    }
-
     // Every item of the menu (and of its submenus), with whether it can be chosen now and
     // whether the rules say it can; `open` and `allowed` say whether the items above it
     // can be chosen, as the program has them and as the rules have them.
@@ -737,7 +709,7 @@ class EveryMenuItem : public FolderMenuTest {
             // With the mouse: the choice the menu bar hands to the program.
             gReached.clear();
             headless::QueueMenuCommand(k.menu, k.item);
-            RunEvents();
+            RunQueuedEvents();
             EXPECT_EQ(gReached, (std::vector<std::pair<i16, i16>>{{k.menu, k.item}}))
                 << "choosing " << k.path << " with the mouse";
         }
@@ -748,7 +720,7 @@ class EveryMenuItem : public FolderMenuTest {
             const bool shifted = k.shift || std::strchr("~!@#$%^&*()_+{}|:\"<>?", k.key);
             gReached.clear();
             headless::QueueKey(k.key, static_cast<u16>(kCmdKey | (shifted ? kShiftKey : 0)));
-            RunEvents();
+            RunQueuedEvents();
             std::vector<std::pair<i16, i16>> want;
             if (k.expected) want.push_back({k.menu, k.item});
             EXPECT_EQ(gReached, want)
@@ -765,15 +737,15 @@ TEST_F(EveryMenuItem, WithNoStructure) {
 }
 
 TEST_F(EveryMenuItem, WithOneStructure) {
-    Open("1ubi.pdb.gz");
-    RunEvents(); // the windows of the first load drawn
+    OpenFixture("1ubi.pdb.gz");
+    RunQueuedEvents(); // the windows of the first load drawn
     CheckEveryItem("ubiquitin");
 }
 
 TEST_F(EveryMenuItem, WithTwoStructures) {
-    Open("1ubi.pdb.gz");
-    Open("1hel.pdb.gz");
-    RunEvents();
+    OpenFixture("1ubi.pdb.gz");
+    OpenFixture("1hel.pdb.gz");
+    RunQueuedEvents();
     CheckEveryItem("ubiquitin and lysozyme");
 }
 
@@ -792,9 +764,9 @@ TEST_F(EveryMenuItem, WithTwoStructuresARawSequenceAndTheirWindows) {
     InstallTextWindowServices();
     headless::AnswerOpenFile(std::string(ORMEX_FIXTURES) + "/sequences/cyc_yeast.fasta");
     Chosen(kMenuKeldaModel, 1); // Load Raw Sequence from Amino Acids...
-    Open("1ubi.pdb.gz");
-    Open("1hel.pdb.gz");
-    RunEvents();
+    OpenFixture("1ubi.pdb.gz");
+    OpenFixture("1hel.pdb.gz");
+    RunQueuedEvents();
     Chosen(kMenuWindow, 3); // Alignment
     Chosen(kMenuWindow, 6); // Ramachandran Plot
     Chosen(kMenuHelp, 3);   // Control Panel (its help text)
