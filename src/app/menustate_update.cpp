@@ -197,9 +197,12 @@ void XAbleMenu(i16 menu, i16 item, u8 enable) {
 
 void UpdateMenus() {
     const std::vector<MenuItemState> states = ComputeMenuState(CurrentMenuConditions());
+    // The items whose state the pass sets. An item it only check-marks (the label kinds, the
+    // sides to look from) keeps the state its command's rule gives: listed here, an item
+    // disabled while no layer was open would never be enabled again.
     std::set<std::pair<i16, i16>> set;
     for (const MenuItemState &s : states)
-        set.insert({s.menu, s.item});
+        if (s.check < 0) set.insert({s.menu, s.item});
     // Items the state pass leaves alone follow their command's rule, both ways.
     ForEachMenuCommand([&](i16 menu, i16 item, const MenuCommand &c) {
         if (!c.enabled || set.count({menu, item})) return;

@@ -18,6 +18,7 @@ set(ormex_e2e_costs
   colour_prefs_and_scale 16
   desktop_module_damaged 1
   display_stereo 22
+  display_view_sides 23
   electrostatics 44
   energy_minimise 13
   files_open_save 11

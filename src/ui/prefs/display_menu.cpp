@@ -90,13 +90,12 @@ bool CurrentHasHbonds(i16, i16) {
            PDB[currentControlLayer].nbHbonds > 0;
 }
 
+// The layer's hydrogens are its hydrogen table (read from the file or placed by Build > Add
+// Hydrogens), which the drawing shows. Every amino acid also has template hydrogen slots
+// from its load on, without positions until hydrogens are placed: they are no hydrogens.
 bool CurrentHasHydrogens(i16, i16) {
-    if (!Loaded(0, 0) || !LayerInStack(currentControlLayer)) return false;
-    const LayerRecord &L = PDB[currentControlLayer];
-    if (L.nbHydrogens > 0) return true;
-    for (u16 g = 0; g < L.nbGroups; ++g)
-        if (L.groups[g] && L.groups[g]->extraHydrogens > 0) return true;
-    return false;
+    return Loaded(0, 0) && LayerInStack(currentControlLayer) &&
+           PDB[currentControlLayer].nbHydrogens != 0;
 }
 
 // The layers a per-layer item acts on: every layer with Shift, else the current one.
