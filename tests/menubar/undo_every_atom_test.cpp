@@ -167,17 +167,6 @@ void SecondLayer() {
     currentControlLayer = 0;
 }
 
-// The slot of the text window opened on path.
-int OpenText(const std::string &path) {
-    bool before[kMaxTextWindows];
-    for (int s = 0; s < kMaxTextWindows; ++s)
-        before[s] = textWind[s].window != nullptr;
-    if (OpenTextFileAt(path.c_str(), 1) != 0) return -1;
-    for (int s = 0; s < kMaxTextWindows; ++s)
-        if (textWind[s].window && !before[s]) return s;
-    return -1;
-}
-
 struct UndoCase {
     const char *what;
     u16 code;
@@ -244,7 +233,7 @@ const UndoCase kEveryChange[] = {
              << "REMARK 350   BIOMT1   1  0.940000 -0.341000  0.000000        3.10000\n"
                 "REMARK 350   BIOMT2   1  0.341000  0.940000  0.000000       -1.70000\n"
                 "REMARK 350   BIOMT3   1  0.000000  0.000000  1.000000        0.30000\n";
-         const int slot = OpenText(list);
+         const int slot = OpenTextWindowAt(list);
          ASSERT_GE(slot, 0);
          SelectResidues(0, 10, 40);
          headless::AnswerDialog(kMatrixTransformDialog, {DialogStep::Hit(1)});
@@ -309,7 +298,7 @@ const UndoCase kEveryChange[] = {
     {"loop of a loop list applied", 40,
      [](const std::string &) {
          ASSERT_GT(BuildLoop(0, Residue(0, 7), 5, nullptr, 0, 0, 0), 2u);
-         const int slot = OpenText(LastLoopListPath());
+         const int slot = OpenTextWindowAt(LastLoopListPath());
          ASSERT_GE(slot, 0);
          const u32 first = textFile[slot].firstLine;
          DoTextWindClick(static_cast<u16>(slot), 20, static_cast<i32>(10 * (2 - first + 4) + 5), 0);
