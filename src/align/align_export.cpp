@@ -125,7 +125,8 @@ void WriteSeqName(i16 layer, i32 firstColumn, u16 width, bool numbered, std::str
             const GroupRecord *G = L.groups[g];
             if (!IsPlacedGroup(G) || G->kind == 'X' || Terminal(G)) continue;
             if (G->alignColumn < firstColumn || G->alignColumn >= firstColumn + width) continue;
-            AppendFormat(out, "%-4u ", static_cast<u32>(static_cast<u16>(std::atoi(G->resNum))));
+            // the number as the structure has it (a negative one too), in the same columns
+            AppendFormat(out, "%-4d ", std::atoi(G->resNum));
             return;
         }
     }

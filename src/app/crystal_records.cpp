@@ -29,6 +29,7 @@
 #include "maps/maps.h"
 #include "model/cell.h"
 #include "model/geometry.h"
+#include "model/moved_atoms.h"
 #include "model/records.h"
 #include "model/transform.h"
 #include "render/scene.h"
@@ -190,7 +191,10 @@ void MatrixRecordClick(u16 slot, u32 line) {
         gTransformMatrix[3][r] = rows[r][3];
     }
     if (DoApplyMatrixTransform() == 0) {
+        KeepPositionsBeforeStep(8, gMatrixTransformAllLayers ? kMovedAtomsEveryLayer
+                                                             : currentControlLayer);
         DoMatrixTransform();
+        KeepMovedAtoms();
         UndoCode = 8;
         RedoCode = 0;
     }

@@ -22,6 +22,7 @@
 #include "model/bbox.h"
 #include "model/disulfide.h"
 #include "model/hbond.h"
+#include "model/moved_atoms.h"
 #include "model/records.h"
 #include "model/selection.h"
 #include "model/torsion.h"
@@ -106,7 +107,10 @@ void Turn(i16 layer, u16 group, bool phi, f64 degrees) {
 }
 
 // Undo code 5: the residue gets back the torsions before the drag (the selection kept
-// when restoreSelection), and the record takes the torsions it had.
+// when restoreSelection), and the record takes the torsions it had. Setting the torsions
+// again rebuilds the carbonyl oxygen at its ideal place and leaves rounding in the rest of
+// the chain: the atoms the drag moved are then put exactly where they were (where the drag
+// left them for redo), unless something else moved them since.
 void ReplayPhiPsi(bool restoreSelection) {
     PhiPsiUndoRecord &r = undoOmgPhiPsi;
     if (!LayerHasGroups(r.layer) || r.group >= PDB[r.layer].nbGroups ||
@@ -117,7 +121,9 @@ void ReplayPhiPsi(bool restoreSelection) {
     GetPhiPsi(r.layer, r.group, &phi, &psi);
     SelectNone(r.layer, r.layer);
     PDB[r.layer].groups[r.group]->flags |= kGroupSelected;
-    DoSetPhiPsi(r.layer, r.phi, r.psi, r.omega);
+    ReplayThenPutMovedAtoms(kUndoPhiPsi, restoreSelection,
+                            [&] { DoSetPhiPsi(r.layer, r.phi, r.psi, r.omega); });
+    UpdateSSbonds(r.layer);
     if (restoreSelection) RestoreSelection(r.layer);
     gMustRedrawWindow |= restoreSelection ? (kRedrawGraphic | kRedrawRamachandran) : kRedrawGraphic;
     RecomputeBBox(r.layer);
@@ -210,6 +216,7 @@ void RachaClick(i16 layer, i16 h, i16 v, u8 centreOnly) {
     f64 phi, psi;
     GetPhiPsi(layer, group, &phi, &psi);
     const PhiPsiUndoRecord before{layer, group, 999.99, phi, psi};
+    KeepPositionsBeforeStep(kUndoPhiPsi, layer);
     bool changed = false;
     Point last{h, v};
     EventRecord idle{};
@@ -222,12 +229,15 @@ void RachaClick(i16 layer, i16 h, i16 v, u8 centreOnly) {
         last = m;
         changed |= RachaDragTo(layer, group, m.h, m.v, DoGetKey());
     }
-    if (changed) {
-        undoOmgPhiPsi = before;
-        UndoCode = kUndoPhiPsi;
-        RedoCode = 0;
-        RecomputeBBox(layer);
+    if (!changed) {
+        DropPositionsBeforeStep();
+        return;
     }
+    KeepMovedAtoms();
+    undoOmgPhiPsi = before;
+    UndoCode = kUndoPhiPsi;
+    RedoCode = 0;
+    RecomputeBBox(layer);
 }
 
 void DumpPhiPsi(i16 layer, const char *path) {

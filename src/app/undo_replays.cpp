@@ -10,6 +10,7 @@
 #include "core/redraw.h"
 #include "core/undo.h"
 #include "model/hbond.h"
+#include "model/moved_atoms.h"
 #include "model/mutation_state.h"
 #include "model/records.h"
 #include "model/structure_undo.h"
@@ -53,28 +54,35 @@ void RedoZoom() {
     Zoom(lastZz * 0.01);
 }
 
+// The moves of atoms (codes 8, 9, 10 and 12) are replayed as the design says, by the move
+// made again the other way; then the atoms the step moved are put exactly where they were
+// (ReplayThenPutMovedAtoms).
 // Code 8: the matrix applied from a text window, taken back or applied again.
 void UndoAppliedMatrix() {
-    gMatrixTransformRev = gMatrixTransformRev ? 0 : 1;
-    DoMatrixTransform();
-    gMatrixTransformRev = gMatrixTransformRev ? 0 : 1;
+    ReplayThenPutMovedAtoms(8, true, [] {
+        gMatrixTransformRev = gMatrixTransformRev ? 0 : 1;
+        DoMatrixTransform();
+        gMatrixTransformRev = gMatrixTransformRev ? 0 : 1;
+    });
 }
 void RedoAppliedMatrix() {
-    DoMatrixTransform();
+    ReplayThenPutMovedAtoms(8, false, [] { DoMatrixTransform(); });
 }
 
 // Codes 9 and 10: the move of the selected groups of the current layer, made in view
 // space, taken back (inverse) or made again. The H-bonds of the moved groups are detected
 // anew, as at the end of the drag.
-void MoveSelection(bool inverse) {
+void MoveSelection(u16 code, bool inverse) {
     const i16 layer = currentControlLayer;
     if (layer < 0 || layer > nbLayer || layer >= kMaxLayers || !(PDB[layer].flags & kLayerMoves))
         return;
-    Matrix53 viewInverse;
-    InverseMatrix53(viewInverse, gViewMatrix);
-    MatrixTransformLayer(layer, &gViewMatrix, 1);
-    MatrixTransformLayer(layer, &gTransformMatrix, static_cast<u16>(inverse ? 3 : 1));
-    MatrixTransformLayer(layer, &viewInverse, 1);
+    ReplayThenPutMovedAtoms(code, inverse, [&] {
+        Matrix53 viewInverse;
+        InverseMatrix53(viewInverse, gViewMatrix);
+        MatrixTransformLayer(layer, &gViewMatrix, 1);
+        MatrixTransformLayer(layer, &gTransformMatrix, static_cast<u16>(inverse ? 3 : 1));
+        MatrixTransformLayer(layer, &viewInverse, 1);
+    });
     const LayerRecord &L = PDB[layer];
     for (u32 g = 0; L.groups && g < L.nbGroups; ++g) {
         if (!L.groups[g] || !(L.groups[g]->flags & kGroupSelected)) continue;
@@ -83,16 +91,17 @@ void MoveSelection(bool inverse) {
     }
     gMustRedrawWindow |= kRedrawGraphic;
 }
-void UndoSelectionMove() {
-    MoveSelection(true);
+template <u16 code> void UndoSelectionMove() {
+    MoveSelection(code, true);
 }
-void RedoSelectionMove() {
-    MoveSelection(false);
+template <u16 code> void RedoSelectionMove() {
+    MoveSelection(code, false);
 }
 
 // Code 12: each layer the move concerned goes back to where its frame points were when the
-// move began (the frame points of both places are exchanged, so redo is the same step).
-void SwapLayerMoves() {
+// move began (the frame points of both places are exchanged, so redo is the same step; where
+// the moved atoms sit tells which way it goes).
+void MoveLayersBack() {
     for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l) {
         if (!UndoLayerMarked(l)) continue;
         LayerRecord &L = PDB[l];
@@ -108,6 +117,9 @@ void SwapLayerMoves() {
         L.flags |= kLayerMoved;
     }
     gMustRedrawWindow |= kRedrawGraphic | kRedrawMenus;
+}
+void SwapLayerMoves() {
+    ReplayThenPutMovedAtoms(12, MovedAtomsSitAt(12, true), &MoveLayersBack);
 }
 
 // Every code the program records has its replay; an unknown one is not offered.
@@ -157,8 +169,8 @@ void RegisterEditUndoCommands() {
     RegisterUndoReplay(6, &SwapParkedFlags, &SwapParkedFlags);
     RegisterUndoReplay(7, &SwapView, &SwapView);
     RegisterUndoReplay(8, &UndoAppliedMatrix, &RedoAppliedMatrix);
-    RegisterUndoReplay(9, &UndoSelectionMove, &RedoSelectionMove);
-    RegisterUndoReplay(10, &UndoSelectionMove, &RedoSelectionMove);
+    RegisterUndoReplay(9, &UndoSelectionMove<9>, &RedoSelectionMove<9>);
+    RegisterUndoReplay(10, &UndoSelectionMove<10>, &RedoSelectionMove<10>);
     RegisterUndoReplay(12, &SwapLayerMoves, &SwapLayerMoves);
     RegisterUndoReplay(13, &SwapParkedColors, &SwapParkedColors);
     RegisterMenuCommand(kMenuEdit, kEditUndo, &DoUndoRedo, &CanUndo);

@@ -84,9 +84,10 @@ void EnergyReport::Line(i16 layer, u16 g, const f32 v[kEnergyTermColumns], f32 g
         ended = ended || G->name[k] == 0;
         name[k] = ended ? ' ' : G->name[k];
     }
-    const unsigned short num = static_cast<unsigned short>(std::atoi(G->resNum));
-    std::fprintf(f_,
-                 "%c%c%c%c%c %c%4hu %12.3f%12.3f%12.3f%12.3f %12.2f %12.2f %12.4f // E=%12.3f\n",
+    // The residue number as the structure has it (negative numbers too: a signed field of
+    // the same width).
+    const int num = std::atoi(G->resNum);
+    std::fprintf(f_, "%c%c%c%c%c %c%4d %12.3f%12.3f%12.3f%12.3f %12.2f %12.2f %12.4f // E=%12.3f\n",
                  marker, name[0], name[1], name[2], name[3], G->chain, num, v[kColBonds],
                  v[kColAngles], v[kColTorsions], v[kColImpropers], v[kColLJ], v[kColCoulomb],
                  v[kColRestraints], groupEnergy);

@@ -52,7 +52,7 @@ bool RenumberGroups(i16 layer, u16 start, u8 relative) {
     LayerRecord *L = LayerOf(layer);
     if (!L) return false;
     // the new numbers of the first run of consecutive selected groups
-    std::vector<std::pair<u32, u16>> run;
+    std::vector<std::pair<u32, i32>> run;
     u32 next = start;
     for (u32 g = 0; g < L->nbGroups; ++g) {
         GroupRecord *G = L->groups[g];
@@ -61,11 +61,14 @@ bool RenumberGroups(i16 layer, u16 start, u8 relative) {
             if (!run.empty()) break; // the first run of selected groups only
             continue;
         }
-        u16 value;
+        i32 value;
         if (relative) {
-            value = static_cast<u16>(start + ResNumValue(G->resNum));
+            // start carries a signed amount in 16 bits (the script's "add -5" arrives as
+            // 65531): the sum taken in 16 bits and read as signed is the number meant, a
+            // negative one included, for every amount and number a residue can have
+            value = static_cast<i16>(static_cast<u16>(start + ResNumValue(G->resNum)));
         } else {
-            value = static_cast<u16>(next > 9999 ? 9999 : next);
+            value = static_cast<i32>(next > 9999 ? 9999 : next);
             ++next;
         }
         run.emplace_back(g, value);
@@ -103,7 +106,7 @@ bool RenumberGroups(i16 layer, u16 start, u8 relative) {
         }
     }
     for (const auto &[g, value] : run)
-        std::snprintf(L->groups[g]->resNum, sizeof L->groups[g]->resNum, "%-4hu", value);
+        std::snprintf(L->groups[g]->resNum, sizeof L->groups[g]->resNum, "%-4d", value);
     return true;
 }
 

@@ -1,13 +1,10 @@
 // The modelling menu's local items: the residues ignored or locked in the model and their
 // star display, the alignment places of the layers (reference, raw sequence, structures),
-// the homo-multimer mode, the template choice per selected stretch, the preliminary models
-// of the raw sequence and of the layers selected in the layers window, and the model saved
-// for an outside minimisation.
+// the homo-multimer mode, the template choice per selected stretch, the preliminary models of
+// the layers selected in the layers window; the preliminary model of the raw sequence is
+// never offered and the optimisation job of a model only says it is in development.
 #include "net/model_menus.h"
-#include "core/fileutil.h"
 
-#include <cerrno>
-#include <fstream>
 #include <utility>
 #include <vector>
 
@@ -16,7 +13,6 @@
 #include "align/columns.h"
 #include "align/msf.h"
 #include "align/threading.h"
-#include "app/files.h"
 #include "app/menu_commands.h"
 #include "app/menus.h"
 #include "app/panel_undo.h"
@@ -24,12 +20,10 @@
 #include "core/alerts.h"
 #include "core/redraw.h"
 #include "core/undo.h"
-#include "dialogs/model_build_dialog.h"
 #include "model/records.h"
 #include "model/selection.h"
 #include "model/structure_undo.h"
 #include "modelbuild/model_builder.h"
-#include "platform/atomic_file.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
 
@@ -69,19 +63,14 @@ bool StarRule(i16 menu, i16 item) {
     CheckMenuItem(GetMenuHandle(menu), item, gDrawAAtoIgnoreAsStar != 0);
     return TwoLayersAndAlignment(menu, item);
 }
-// The preliminary model of the raw sequence needs the raw sequence and a template beside it.
-bool RawModelRule(i16 menu, i16 item) {
-    return TwoLayers(menu, item) && FindRawSequenceLayer() >= 0;
-}
 
 // The undo of the moves between the alignment's places (the reference, the structures and
-// the raw sequence), of the homo-multimer link and of the trimming for minimisation: every
-// layer's draw rank and raw-sequence mark before the step, the homo-multimer mode, the
-// columns of the other layers the step moves and, when the step removed groups or linked
-// chains, the copy of that layer kept by the structure undo. Undo and redo exchange the two
+// the raw sequence) and of the homo-multimer link: every layer's draw rank and raw-sequence
+// mark before the step, the homo-multimer mode, the columns of the other layer the step
+// moves and, when the step removed groups or linked chains, the copy of that layer kept by
+// the structure undo. Undo and redo exchange the two
 // states.
 constexpr u16 kUndoAlignmentPlaces = 41;
-constexpr i16 kEveryOtherLayer = 999;
 constexpr u32 kNotKept = 0xFFFFFFFFu;
 struct Places {
     i16 layers = -1;      // nbLayer when kept
@@ -95,8 +84,7 @@ struct Places {
     u16 alignLength[kMaxLayers] = {};
 } gPlaces;
 
-// columnsOf: the layer whose columns the step moves, kEveryOtherLayer for every layer but the
-// copied one, -1 for none.
+// columnsOf: the layer whose columns the step moves, -1 for none.
 void KeepPlaces(i16 copiedLayer, i16 columnsOf = -1) {
     if (copiedLayer >= 0 && !SaveLayerForUndo(copiedLayer)) copiedLayer = -1;
     gPlaces.layers = nbLayer;
@@ -105,8 +93,7 @@ void KeepPlaces(i16 copiedLayer, i16 columnsOf = -1) {
     for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l) {
         gPlaces.drawOrder[l] = PDB[l].drawOrder;
         gPlaces.raw[l] = (PDB[l].flags & kLayerRawSequence) ? 1 : 0;
-        const bool kept = columnsOf == kEveryOtherLayer ? l != copiedLayer : l == columnsOf;
-        if (!kept || !LayerHasGroups(l)) continue;
+        if (l != columnsOf || !LayerHasGroups(l)) continue;
         for (u32 g = 0; g < PDB[l].nbGroups; ++g)
             gPlaces.columns[l].push_back(PDB[l].groups[g]->alignColumn);
         gPlaces.alignLength[l] = PDB[l].alignLength;
@@ -224,7 +211,7 @@ void RawToStructures(u16) {
 void CurrentToRaw(u16) {
     const i16 layer = currentControlLayer;
     if (!LayerHasGroups(layer)) return;
-    if (PDB[layer].flags & kLayerRawSequence) return;
+    // the current layer may be the raw sequence itself: refused the same way
     if (FindRawSequenceLayer() >= 0) {
         ShowMessage("Sorry, you already have one raw sequence", 0);
         return;
@@ -268,31 +255,12 @@ void HomoMultimer(u16) {
     gMustRedrawWindow |= kRedrawAlignment;
 }
 
-// Item 20: the model of the raw sequence on the templates aligned with it, after the
-// builder's loop options; undo gives the raw sequence back.
-void BuildRawModel(u16) {
-    const i16 raw = FindRawSequenceLayer();
-    if (raw < 0) {
-        ShowMessage("Sorry, you need to load a raw sequence first", 0);
-        return;
-    }
-    if (!LayerInStack(gAlignRefSeq) || gAlignRefSeq == raw ||
-        (PDB[gAlignRefSeq].flags & kLayerRawSequence)) {
-        ShowMessage("To build a model you need a target sequence and a template structure "
-                    "aligned with it.",
-                    0);
-        return;
-    }
-    if (DoBuildModelPrefsDlog() != 0) return;
-    const bool undo = SaveLayerForUndo(raw);
-    if (AverageBackbone(static_cast<u16>(gAlignRefSeq), static_cast<u16>(raw)) != 0) {
-        // refused before anything changed: nothing to undo
-        if (undo) UndoCode = 0;
-        return;
-    }
-    AttributeBfactor(gAlignRefSeq, raw);
-    gMustRedrawWindow |= kRedrawGraphic | kRedrawAlignment | kRedrawControlList;
+// Item 20 "Build Preliminary Model for Raw Sequence..." is never enabled and does nothing
+// (a preliminary model is built for the layers selected in the layers window, item 21).
+bool Never(i16, i16) {
+    return false;
 }
+void BuildRawModel(u16) {}
 
 void BuildSelectedLayers(u16) {
     bool anyTemplate = false;
@@ -320,36 +288,9 @@ void BuildSelectedLayers(u16) {
                     0);
 }
 
-// Item 22: the current layer trimmed for minimisation (leading residues without a
-// backbone left out) and saved as a PDB file where the user says; undo gives the trimmed
-// residues and the alignment's columns back.
+// Item 22: the optimisation job of a model is not offered.
 void SaveOptimizeJob(u16) {
-    const i16 layer = currentControlLayer;
-    if (!LayerHasGroups(layer)) return;
-    SaveFileThrough(5, [&](const char *path) -> int {
-        // the trimming may delete residues even when nothing is written, and moves every
-        // layer's columns when the alignment no longer starts at column 0
-        KeepPlaces(layer, kEveryOtherLayer);
-        char written[1024] = {};
-        if (PrepareForMinimization(layer, PDB[layer].name, written) != 0) return 1;
-        errno = 0;
-        std::ifstream in(written, std::ios::binary);
-        if (!in) {
-            ShowMessage(FileNote("Cannot read file", written, errno).c_str(), 0);
-            return 1;
-        }
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        if (out) {
-            out << in.rdbuf();
-            out.flush();
-        }
-        if (!out.good()) {
-            ShowMessage(FileNote("Cannot create file", DisplayPathOf(path), errno).c_str(), 0);
-            return 1;
-        }
-        return 0;
-    });
-    gMustRedrawWindow |= kRedrawAlignment | kRedrawControlList | kRedrawGraphic;
+    ShowMessage("In development", 0);
 }
 
 } // namespace
@@ -366,7 +307,7 @@ void RegisterModelBuilderMenus() {
     RegisterMenuCommand(kMenuKeldaModel, kSuggestTemplates, &SuggestTemplates,
                         &TwoLayersAndAlignment);
     RegisterMenuCommand(kMenuKeldaModel, kHomoMultimer, &HomoMultimer, &TwoLayersAndAlignment);
-    RegisterMenuCommand(kMenuKeldaModel, kBuildRawModel, &BuildRawModel, &RawModelRule);
+    RegisterMenuCommand(kMenuKeldaModel, kBuildRawModel, &BuildRawModel, &Never);
     RegisterMenuCommand(kMenuKeldaModel, kBuildSelectedLayers, &BuildSelectedLayers, &TwoLayers);
     RegisterMenuCommand(kMenuKeldaModel, kSaveOptimizeJob, &SaveOptimizeJob, &TwoLayers);
 }

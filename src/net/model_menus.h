@@ -4,8 +4,8 @@
 namespace ormex {
 
 // Registers the modelling menu's local items (7-9, 11-13, 15-17 and 19-22: ignored and locked
-// residues, the alignment places, homo-multimer mode, template choice, preliminary models
-// and the model saved for minimisation) with the frame's command table.
+// residues, the alignment places, homo-multimer mode, template choice, preliminary models,
+// the optimisation job) with the frame's command table.
 void RegisterModelBuilderMenus();
 
 } // namespace ormex

@@ -9,6 +9,7 @@
 #include "core/reset.h"
 #include "core/undo.h"
 #include "model/hbond.h"
+#include "model/moved_atoms.h"
 #include "model/records.h"
 #include "model/transform.h"
 #include "modelling/bond_rotation.h"
@@ -163,6 +164,12 @@ void BeginMove(bool rotation) {
         (rotation && gMotionTarget == MotionTarget::Selection))
         for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l)
             PDB[l].savedFrame = PDB[l].frame;
+    // A move of the layers or of the selection keeps the positions of the atoms it may move,
+    // so that its undo puts each one back exactly.
+    if (gMotionTarget == MotionTarget::Layers)
+        KeepPositionsBeforeStep(12, kMovedAtomsEveryLayer);
+    else if (gMotionTarget == MotionTarget::Selection)
+        KeepPositionsBeforeStep(rotation ? 10 : 9, currentControlLayer);
     alterFwdMatrix = gMotionTarget == MotionTarget::Layers ? 1 : 0;
     LoadIndentityMatrix53(gRotateCoordMatrix);
     if (gMotionTarget != MotionTarget::Selection) CopyMatrix53(gPrevViewMatrix, gViewMatrix);
@@ -176,6 +183,7 @@ void EndMove(u16 viewCode, u16 selectionCode) {
     case MotionTarget::Layers:
         for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l)
             if (LayerMovable(l)) RefitLayerMove(l);
+        KeepMovedAtoms();
         UndoCode = 12;
         break;
     case MotionTarget::Selection:
@@ -185,6 +193,7 @@ void EndMove(u16 viewCode, u16 selectionCode) {
         if (LayerMovable(currentControlLayer) && LayerHasSelection(currentControlLayer) &&
             !gRecomputeHbondsInRealTime)
             RefreshSelectionHbonds(currentControlLayer);
+        KeepMovedAtoms();
         UndoCode = selectionCode;
         break;
     case MotionTarget::View:

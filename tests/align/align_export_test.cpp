@@ -118,6 +118,20 @@ TEST_F(Export, NumberColumnAndSpacesEveryTenColumns) {
                                         name + "109  " + " " + "KLMN      " + "\n\n");
 }
 
+// Residues numbered from -5 (as the N-terminal extension of some cytochromes c): the number
+// column carries the number as the structure has it, in the same five columns (it used to
+// read 65531).
+TEST_F(Export, NumberColumnOfNegativeResidueNumbers) {
+    gWriteAAnb = 1;
+    const i16 l = GappedLayer("ACDEFGHIKLMN", "ref", 0);
+    for (u32 g = 0; g < PDB[l].nbGroups; ++g)
+        std::snprintf(PDB[l].groups[g]->resNum, sizeof PDB[l].groups[g]->resNum, "%-4d",
+                      static_cast<int>(g) - 5);
+    const std::string name = "ref" + std::string(13, ' ') + "  ";
+    EXPECT_EQ(FormatAlignedSeq(10), "\n\n" + name + "-5   " + "ACDEFGHIKL" + "\n\n" + "\n" + name +
+                                        "5    " + "MN        " + "\n\n");
+}
+
 TEST_F(Export, FastaRecordsOfFiftyEndWithAnEmptyLine) {
     const i16 l = SequenceLayer(std::string(100, 'W').c_str(), "target");
     ResetAlignPos(l);

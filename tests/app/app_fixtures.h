@@ -15,11 +15,25 @@
 
 #include "app/menus.h"
 #include "app/startup.h"
+#include "app/window_records.h"
 #include "core/fileutil.h"
 #include "core/folders.h"
+#include "core/ui_services.h"
 #include "frame_fixture.h"
 
 namespace ormex {
+
+// The file at path opened in a new text window (as Option-click on the text icon opens a
+// file): the window's slot, or -1.
+inline int OpenTextWindowAt(const std::string &path) {
+    bool before[kMaxTextWindows];
+    for (int s = 0; s < kMaxTextWindows; ++s)
+        before[s] = textWind[s].window != nullptr;
+    if (OpenTextFileAt(path.c_str(), 1) != 0) return -1;
+    for (int s = 0; s < kMaxTextWindows; ++s)
+        if (textWind[s].window && !before[s]) return s;
+    return -1;
+}
 
 // A folder of its own per test (/tmp/ormex_TAG_PID_TEST) holding usrstuff and temp, which
 // the program's folders name, and the menu bar built.

@@ -96,18 +96,7 @@ class LoopListWindowTest : public FolderMenuTest {
         LoadInstalledRotoLib();
         InstallLoopScoringFunctions();
     }
-    int OpenList() { return OpenListAt(LastLoopListPath()); }
-    // The list at path in a text window, as Option-click on the text icon opens a file; its
-    // slot, or -1.
-    int OpenListAt(const std::string &path) {
-        bool before[kMaxTextWindows];
-        for (int s = 0; s < kMaxTextWindows; ++s)
-            before[s] = textWind[s].window != nullptr;
-        if (OpenTextFileAt(path.c_str(), 1) != 0) return -1;
-        for (int s = 0; s < kMaxTextWindows; ++s)
-            if (textWind[s].window && !before[s]) return s;
-        return -1;
-    }
+    int OpenList() { return OpenTextWindowAt(LastLoopListPath()); }
     static std::vector<f64> Loop() {
         std::vector<f64> v;
         for (u32 g = gRebuiltLoop.firstGroup; g <= gRebuiltLoop.firstGroup + gRebuiltLoop.length;
@@ -253,7 +242,7 @@ TEST_F(LoopListWindowTest, AClickedLineGetsItsScoresInItsOwnFields) {
                                    std::filesystem::copy_options::overwrite_existing);
         const std::vector<std::string> before = FileLines(path);
         ASSERT_EQ(before.size(), c.header + 3);
-        const int slot = OpenListAt(path);
+        const int slot = OpenTextWindowAt(path);
         ASSERT_GE(slot, 0);
         ASSERT_EQ(textFile[slot].lineCount, 3u);
         headless::ResetHeadless();
@@ -316,7 +305,7 @@ TEST_F(LoopListWindowTest, ScoresThatCannotBeWrittenLeaveTheListAsItWas) {
                                path);
     std::string was;
     ASSERT_TRUE(ReadWholeFile(path.c_str(), was));
-    const int slot = OpenListAt(path);
+    const int slot = OpenTextWindowAt(path);
     ASSERT_GE(slot, 0);
     headless::ResetHeadless();
     headless::SetMessageStream(nullptr);
@@ -369,7 +358,7 @@ TEST_F(LoopListWindowTest, AListChangedOnDiskSinceItWasReadIsNotWrittenOver) {
         const std::string path = dir_ + "/list.txt";
         std::filesystem::remove(path);
         std::filesystem::copy_file(fixture, path);
-        const int slot = OpenListAt(path);
+        const int slot = OpenTextWindowAt(path);
         ASSERT_GE(slot, 0);
         const std::string change = c.change;
         std::string users = original + added;
@@ -431,7 +420,7 @@ TEST_F(LoopListWindowTest, ALastLineWithoutALineEndIsAppliedLikeAnyOther) {
     }
     const size_t lastStart = text.rfind('\n') + 1;
     const std::string last = text.substr(lastStart);
-    const int slot = OpenListAt(path);
+    const int slot = OpenTextWindowAt(path);
     ASSERT_GE(slot, 0);
     ASSERT_EQ(textFile[slot].lineCount, 3u);
     EXPECT_EQ(Line(slot, 2), last);
@@ -465,7 +454,7 @@ TEST_F(LoopListWindowTest, AListWithASecondNameIsWrittenInPlaceClickAfterClick) 
                                path);
     std::filesystem::create_hard_link(path, alias);
     const std::vector<std::string> before = FileLines(path);
-    const int slot = OpenListAt(path);
+    const int slot = OpenTextWindowAt(path);
     ASSERT_GE(slot, 0);
     headless::ResetHeadless();
     headless::SetMessageStream(nullptr);

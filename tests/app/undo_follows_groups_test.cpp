@@ -1,13 +1,14 @@
 // A torsion drag in the Ramachandran plot, undone, then groups inserted before its residue
 // (the loop tool's entry adds the terminal groups, then Esc): redo turns the residue that
-// was dragged, not the one that took its group number; the residue removed drops the
-// record with a note.
+// was dragged, not the one that took its group number, and puts every atom exactly where the
+// drag left it; the residue removed drops the record with a note.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/events.h"
 #include "app/menu_commands.h"
@@ -71,6 +72,16 @@ class UndoFollowsGroupsTest : public FrameTest {
         RachaClick(0, from.h, from.v, 0);
         ASSERT_EQ(UndoCode, 5);
     }
+    // Every atom slot of the layer's residues (not the terminal groups a road adds), in order.
+    static std::vector<f64> Residues() {
+        std::vector<f64> xyz;
+        for (u32 g = 0; g < PDB[0].nbGroups; ++g) {
+            const GroupRecord *G = PDB[0].groups[g];
+            if (G->flags & (kGroupHHT | kGroupOXT)) continue;
+            xyz.insert(xyz.end(), G->coords()[0], G->coords()[0] + 3u * G->atomCount);
+        }
+        return xyz;
+    }
     static void Edit(i16 item) {
         UpdateMenus();
         DoMenuCommand((static_cast<u32>(kMenuEdit) << 16) | static_cast<u32>(item));
@@ -79,11 +90,14 @@ class UndoFollowsGroupsTest : public FrameTest {
 
 TEST_F(UndoFollowsGroupsTest, RedoTurnsTheDraggedResidueAfterGroupsWereInsertedBeforeIt) {
     const auto arg74 = PhiPsi(74), gly75 = PhiPsi(75);
+    const std::vector<f64> atomsBefore = Residues();
     DragGly75();
     const auto dragged = PhiPsi(75);
+    const std::vector<f64> atomsDragged = Residues();
     ASSERT_GT(std::abs(dragged.first - gly75.first), 1.0);
     Edit(1); // Edit > Undo
     EXPECT_NEAR(PhiPsi(75).first, gly75.first, 1e-6);
+    EXPECT_TRUE(Residues() == atomsBefore) << "undo left an atom away from its place";
     // Build > Build Loop, then Esc: the terminal groups go in before the first residue
     const u16 before = Residue(75);
     DoBuildLoop(0);
@@ -95,6 +109,7 @@ TEST_F(UndoFollowsGroupsTest, RedoTurnsTheDraggedResidueAfterGroupsWereInsertedB
     EXPECT_NEAR(PhiPsi(75).second, dragged.second, 1e-6);
     EXPECT_NEAR(PhiPsi(74).first, arg74.first, 1e-6) << "the torsions went to ARG 74";
     EXPECT_NEAR(PhiPsi(74).second, arg74.second, 1e-6);
+    EXPECT_TRUE(Residues() == atomsDragged) << "redo left an atom away from where the drag put it";
 }
 
 TEST_F(UndoFollowsGroupsTest, TheDraggedResidueRemovedDropsTheRecordWithANote) {

@@ -38,6 +38,7 @@ set(ormex_e2e_costs
   loop_tool 33
   maps_open_window 18
   matrix_records 13
+  model_menu_raw_items 20
   modelling_server 26
   models_and_merge 12
   motif_search 27
@@ -54,7 +55,6 @@ set(ormex_e2e_costs
   quit_on_signal 13
   ramachandran_placement 11
   ramachandran_torsion_drag 25
-  raw_sequence_model 27
   remote_jobs 30
   residue_building 29
   residue_transfer 23

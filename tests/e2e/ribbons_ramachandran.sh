@@ -6,7 +6,9 @@
 #  2. With the factory preferences the saved file opens as ribbons again: the same picture.
 #  3. A file with every residue selected shows the residues' crosses in the plot; a drag of
 #     one cross turns the backbone (the 3D view changes) and Edit > Undo (Ctrl+Z) turns it
-#     back (the view returns close to where it was).
+#     back (the view returns close to where it was): the layer saved after the undo holds
+#     every atom where the layer saved before the drag has it, to the last digit (the undo
+#     used to leave the dragged residue's carbonyl oxygen 0.2 A away).
 #
 #   ribbons_ramachandran.sh PATH/TO/ormex
 set -euo pipefail
@@ -109,6 +111,10 @@ EOF
 ) || fail "no residue marks in the plot"
 read -r CX CY <<< "$CROSS"
 
+# The layer as it is before the drag, saved.
+command_key "$GRAPHIC" ctrl+s
+answer_chooser "Save as" "before_drag.pdb"
+wait_file "$WORK/before_drag.pdb" || fail "the layer was not saved before the drag"
 shot "$GRAPHIC" "$WORK/before.png"
 # The cross dragged 30 pixels down and right: the backbone turns in the 3D view.
 drag_in "$PLOT" "$CX" "$CY" $((CX + 30)) $((CY + 30)) "$GRAPHIC"
@@ -121,5 +127,16 @@ command_key "$GRAPHIC" ctrl+z
 shot "$GRAPHIC" "$WORK/undone.png"
 BACK=$(changed_pixels "$WORK/before.png" "$WORK/undone.png")
 [ "$BACK" -le $((MOVED / 4)) ] || fail "Undo did not turn it back ($BACK pixels differ, $MOVED after the drag)"
+# The layer after the undo, saved: every atom where it was (the atom lines up to the
+# coordinates' last column).
+command_key "$GRAPHIC" ctrl+s
+answer_chooser "Save as" "undone.pdb"
+wait_file "$WORK/undone.pdb" || fail "the layer was not saved after the undo"
+atoms() { grep -E '^(ATOM  |HETATM)' "$1" | cut -c 1-54; }
+[ "$(atoms "$WORK/before_drag.pdb" | wc -l)" -ge 600 ] || fail "the saved layer holds no atoms"
+if ! diff <(atoms "$WORK/before_drag.pdb") <(atoms "$WORK/undone.pdb") > "$WORK/atoms.diff"; then
+    head -6 "$WORK/atoms.diff" >&2
+    fail "after Undo $(grep -c '^>' "$WORK/atoms.diff") atoms are not where they were before the drag"
+fi
 quit_program "the third run"
-echo "PASS: ribbons on loading and after reopening, the plot, its drag and undo"
+echo "PASS: ribbons on loading and after reopening, the plot, its drag and an undo that puts every atom back"

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "core/frame_state.h"
 #include "energy/energy.h"
@@ -162,6 +165,48 @@ TEST_F(EnergyTest, ReportOfATripeptideMatchesTheGoldenFile) {
     SetFilePathInLocal(path, gTempParID, "energy.E1");
     const std::string got = ReadFile(path);
     const std::string golden = std::string(ORMEX_FIXTURES) + "/golden/energy/mini_energy.txt";
+    if (std::getenv("ORMEX_UPDATE_GOLDEN")) WriteFile(golden, got);
+    EXPECT_EQ(got, ReadFile(golden));
+}
+
+// Residues numbered -5 to -1 (the N-terminal extension of a cytochrome c, d1crj__): each
+// line of the report carries the residue's number as the structure has it, in the same
+// four columns as any other number (they used to read 65531 to 65535); the report is the
+// golden file's byte for byte.
+TEST_F(EnergyTest, ReportLinesCarryNegativeResidueNumbersAsTheStructureHasThem) {
+    const i16 l = LoadEntry("cases/negative_numbers.pdb");
+    gLocalHarmSelected = 50;
+    gLocalHarmNonSelected = 5000;
+    DoComputeGromosEnergy(l, 0, PDB[l].nbGroups, 0x40FF | kEnergyPrepare);
+    char path[kPathMax];
+    SetFilePathInLocal(path, gTempParID, "energy.E1");
+    const std::string got = ReadFile(path);
+    // the residue lines, after the header's second separator, until the next one
+    std::istringstream in(got);
+    std::vector<std::string> lines;
+    int separators = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("//---", 0) == 0) {
+            ++separators;
+            continue;
+        }
+        if (separators == 2) lines.push_back(line.substr(line[0] == '/' ? 1 : 0));
+    }
+    ASSERT_EQ(lines.size(), PDB[l].nbGroups);
+    int negative = 0;
+    for (u32 g = 0; g < PDB[l].nbGroups; ++g) {
+        const GroupRecord &G = *PDB[l].groups[g];
+        // marker, four name columns, a blank, the chain, then the number in four columns
+        ASSERT_GE(lines[g].size(), 11u) << lines[g];
+        EXPECT_EQ(lines[g].substr(1, 3), std::string(G.name, 3)) << lines[g];
+        const std::string number = lines[g].substr(7, 4);
+        EXPECT_EQ(std::stoi(number), std::atoi(G.resNum)) << lines[g];
+        EXPECT_EQ(lines[g][11], ' ') << "the number is wider than its four columns: " << lines[g];
+        negative += std::atoi(G.resNum) < 0;
+    }
+    EXPECT_GE(negative, 5);
+    const std::string golden =
+        std::string(ORMEX_FIXTURES) + "/golden/energy/negative_numbers_energy.txt";
     if (std::getenv("ORMEX_UPDATE_GOLDEN")) WriteFile(golden, got);
     EXPECT_EQ(got, ReadFile(golden));
 }

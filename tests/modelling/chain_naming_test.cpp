@@ -55,6 +55,29 @@ TEST_F(ChainNamingTest, NumbersAboveTheLargestStayAtIt) {
     EXPECT_STREQ(Num(0), "9999");
 }
 
+// A relative renumbering by a negative amount (the script's "add -5", which arrives as the
+// 16-bit 65531) gives the residues the negative numbers meant, written as such (they used to
+// read 65532 to 65534); a positive amount still adds.
+TEST_F(ChainNamingTest, ANegativeAmountGivesNegativeNumbers) {
+    struct Case {
+        i32 amount;
+        const char *numbers[3]; // of groups 0, 1 and 2, numbered 1 to 3 before
+    } cases[] = {
+        {-5, {"-4  ", "-3  ", "-2  "}},
+        {-1, {"0   ", "1   ", "2   "}},
+        {-1003, {"-1002", "-1001", "-1000"}},
+        {20, {"21  ", "22  ", "23  "}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.amount);
+        Make(0b00000111);
+        ASSERT_TRUE(RenumberGroups(0, static_cast<u16>(c.amount), 1));
+        for (u32 g = 0; g < 3; ++g)
+            EXPECT_STREQ(Num(g), c.numbers[g]) << g;
+        EXPECT_STREQ(Num(3), "4   ") << "an unselected residue keeps its number";
+    }
+}
+
 // Renumbering never gives two residues one chain, number and insertion code: it is refused
 // with a message naming the clash, and nothing changes.
 TEST_F(ChainNamingTest, RenumberingThatWouldRepeatAResidueIsRefused) {

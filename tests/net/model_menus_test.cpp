@@ -1,37 +1,26 @@
 // The modelling menu's local items: when each can be chosen (and its check mark), what each
-// does to the layers and that undo gives the layers back; and the way from a sequence to a
-// model: the yeast cytochrome c sequence (tests/fixtures/sequences/cyc_yeast.fasta, from the
-// shared examples' alignment) fitted onto the horse-family cytochrome c d1m60a_, the model
-// built by "Build Preliminary Model for Raw Sequence..." and compared with the yeast
-// protein's crystal structure d1cih__. With ORMEX_MODEL_OUT set, the model is written there
-// for tools/raw_sequence_model.sh, which scores it with TM-align.
+// does to the layers and that undo gives the layers back; "Build Preliminary Model for Raw
+// Sequence..." is never enabled and "Save Optimize Model Job..." only says it is in
+// development.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cmath>
-#include <cstdlib>
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "align/align_fixture.h"
 #include "align/align_select.h"
 #include "align/columns.h"
-#include "align/kabsch.h"
-#include "align/matrix.h"
 #include "align/msf.h"
-#include "align/raw_fit.h"
 #include "app/menu_commands.h"
 #include "app/menus.h"
 #include "app/window_records.h"
 #include "core/folders.h"
 #include "core/undo.h"
 #include "model/pdb_in.h"
-#include "model/pdbwrite_output.h"
 #include "model/records.h"
-#include "model/rotolib.h"
 #include "model/structure_edit.h"
 #include "net/model_menus.h"
 #include "platform/headless/headless.h"
@@ -45,9 +34,6 @@ namespace {
 namespace fs = std::filesystem;
 using align_test::ChainLayer;
 using align_test::ColumnsOf;
-using align_test::SuperposedRmsd;
-using align_test::Vec3;
-using headless::DialogStep;
 
 constexpr i16 kIgnore = 7, kUse = 8, kStar = 9, kSetRef = 11, kRawToStruct = 12, kCurrentToRaw = 13,
               kLock = 15, kUnlock = 16, kSuggest = 17, kMultimer = 19, kRawModel = 20,
@@ -81,6 +67,16 @@ std::string Flags(i16 layer, u32 mask) {
     for (u32 g = 0; g < PDB[layer].nbGroups; ++g)
         s += (PDB[layer].groups[g]->flags & mask) ? '+' : '.';
     return s;
+}
+
+// Every atom slot's coordinates of a layer, in order.
+std::vector<f64> Coordinates(i16 layer) {
+    std::vector<f64> xyz;
+    for (u32 g = 0; g < PDB[layer].nbGroups; ++g) {
+        const GroupRecord *G = PDB[layer].groups[g];
+        xyz.insert(xyz.end(), G->coords()[0], G->coords()[0] + 3u * G->atomCount);
+    }
+    return xyz;
 }
 
 class ModelMenus : public StartStateTest {
@@ -149,9 +145,9 @@ TEST_F(ModelMenus, EachItemIsEnabledInItsState) {
         {"nothing loaded", 0, false, false, "0000000000000"},
         {"one layer", 1, true, true, "1100110000000"},
         {"one layer, no alignment", 1, false, true, "0000110000000"},
-        {"three layers, alignment", 3, true, false, "0011111111111"},
-        {"three layers, alignment, stars", 3, true, true, "1111111111111"},
-        {"three layers, no alignment", 3, false, true, "0001110001110"},
+        {"three layers, alignment", 3, true, false, "0011111110111"},
+        {"three layers, alignment, stars", 3, true, true, "1111111110111"},
+        {"three layers, no alignment", 3, false, true, "0001110000110"},
     };
     for (const State &s : states) {
         ResetToStartState();
@@ -170,7 +166,7 @@ TEST_F(ModelMenus, EachItemIsEnabledInItsState) {
         EXPECT_EQ(IsMenuItemChecked(GetMenuHandle(kMenuKeldaModel), kStar), s.star) << s.name;
         CloseAlignment();
     }
-    // without a raw sequence there is no model of it to build
+    // two structures without a raw sequence
     ResetToStartState();
     BuildMenuBar();
     ASSERT_EQ(Load(Fixture("modelbuild/d1m60a_.pdb.gz")), 1);
@@ -363,158 +359,57 @@ TEST_F(ModelMenus, HomoMultimerModeStaysOffWhenChainsCannotBeLinked) {
     EXPECT_EQ(UndoCode, 0) << "nothing changed, nothing to undo";
 }
 
-class RawSequenceModel : public ModelMenus {
-  protected:
-    void SetUp() override {
-        ModelMenus::SetUp();
-        ASSERT_EQ(LoadRotoLibFile((std::string(ORMEX_BIN_DIR) + "/_stuff_/Rotolib.aa").c_str()),
-                  kRotolibOK);
-        LoadDefaultWeightMatrix();
-    }
-    void TearDown() override {
-        FreeRotoLib();
-        ModelMenus::TearDown();
-    }
-};
-
-// The amino acids' CA positions of an entry, in order.
-std::vector<Vec3> CrystalCAs(i16 layer) {
-    std::vector<Vec3> ca;
-    for (u32 g = 0; g < PDB[layer].nbGroups; ++g) {
-        const GroupRecord *G = PDB[layer].groups[g];
-        if (!IsAminoAcidKind(G->kind) || G->atomCount < 2 || (G->flags & (kGroupHHT | kGroupOXT)))
-            continue;
-        ca.push_back({G->coords()[1][0], G->coords()[1][1], G->coords()[1][2]});
-    }
-    return ca;
-}
-
-// Every atom slot's position of a layer, in order.
-std::vector<Vec3> Coordinates(i16 layer) {
-    std::vector<Vec3> xyz;
-    for (u32 g = 0; g < PDB[layer].nbGroups; ++g) {
-        const GroupRecord *G = PDB[layer].groups[g];
-        for (u32 s = 0; s < G->atomCount; ++s)
-            xyz.push_back({G->coords()[s][0], G->coords()[s][1], G->coords()[s][2]});
-    }
-    return xyz;
-}
-
-TEST_F(RawSequenceModel, TheSequenceModelLiesOnTheTargetsCrystalStructure) {
-    // the target's crystal structure, kept aside: its CA by residue order
-    ASSERT_EQ(Load(Fixture("modelbuild/d1cih__.pdb.gz")), 1);
-    const std::vector<Vec3> crystal = CrystalCAs(0);
-    ASSERT_EQ(crystal.size(), 108u);
-    ResetToStartState();
-    BuildMenuBar();
-    ASSERT_EQ(Load(Fixture("modelbuild/d1m60a_.pdb.gz")), 1);
-    ASSERT_EQ(LoadRaw(Fixture("sequences/cyc_yeast.fasta")), 1);
-    const i16 tpl = 0, raw = 1;
-    ASSERT_TRUE(PDB[raw].flags & kLayerRawSequence);
-    ASSERT_EQ(PDB[raw].nbGroups, 108u);
-    // as the loading road places every layer in the alignment
-    ResetAlignPos(tpl);
-    ResetAlignPos(raw);
-    UpdateDrawOrder();
-    ASSERT_EQ(gAlignRefSeq, tpl);
-    DoFitRawSequence(raw);
-    const u32 before = PDB[raw].nbGroups;
-
-    const std::vector<Vec3> fitted = Coordinates(raw);
-
-    // Cancel in the loop options: nothing is built
-    headless::AnswerDialog(156, {DialogStep::Key(27)});
-    Choose(kRawModel);
-    EXPECT_EQ(PDB[raw].nbGroups, before);
-    EXPECT_EQ(Coordinates(raw), fitted);
-
-    headless::AnswerDialog(156, {DialogStep::Hit(1)});
-    Choose(kRawModel);
-    std::vector<Vec3> model, truth;
-    for (u32 g = 0; g < PDB[raw].nbGroups; ++g) {
-        const GroupRecord *G = PDB[raw].groups[g];
-        if (!IsAminoAcidKind(G->kind) || IsUndefinedCoord(G->coords()[1])) continue;
-        const int k = std::atoi(G->resNum); // the sequence's residues are numbered from 1
-        ASSERT_GE(k, 1);
-        ASSERT_LE(k, 108);
-        model.push_back({G->coords()[1][0], G->coords()[1][1], G->coords()[1][2]});
-        truth.push_back(crystal[static_cast<std::size_t>(k - 1)]);
-    }
-    ASSERT_GT(model.size(), 95u) << "nearly every residue of the 108 is built";
-    const double rmsd = SuperposedRmsd(truth, model);
-    std::printf("cyc_yeast on d1m60a_: %zu of 108 residues built, CA RMSD %.2f A\n", model.size(),
-                rmsd);
-    EXPECT_LT(rmsd, 1.3) << "as far as the template lies from the target (1.23 A)";
-    // B-factors: each CA is the template's, copied (distance 0), so it takes the B-factor of
-    // the template's CA in its column
-    u32 compared = 0;
-    for (u32 g = 0; g < PDB[raw].nbGroups; ++g) {
-        const GroupRecord *G = PDB[raw].groups[g];
-        if (!IsAminoAcidKind(G->kind) || IsUndefinedCoord(G->coords()[1])) continue;
-        const u16 t = GetRefEquivalent(tpl, G->alignColumn, 0);
-        if (t == 0xFFFF) continue;
-        EXPECT_EQ(PDB[raw].atoms[g][1].bfactor, PDB[tpl].atoms[t][1].bfactor) << g;
-        ++compared;
-    }
-    EXPECT_GT(compared, 95u);
-    if (const char *out = std::getenv("ORMEX_MODEL_OUT")) {
-        EXPECT_EQ(pdb_Output(raw, (std::string(out) + "/cyc_yeast_model.pdb").c_str(), 1, 0, 0, 0),
-                  0u);
-    }
-
-    // undo gives the sequence back, redo the model
-    const u32 built = PDB[raw].nbGroups;
-    const std::vector<Vec3> modelled = Coordinates(raw);
-    DoBiDoUndo();
-    EXPECT_EQ(PDB[raw].nbGroups, before);
-    EXPECT_EQ(Coordinates(raw), fitted);
-    DoBiDoRedo();
-    EXPECT_EQ(PDB[raw].nbGroups, built);
-    EXPECT_EQ(Coordinates(raw), modelled);
-
-    // the save dialog cancelled: the model stays whole and nothing is written
-    headless::AnswerSaveFile("");
+// The preliminary model of the raw sequence is not offered: the item stays disabled and
+// choosing it anyway changes nothing; the optimisation job of a model answers "In
+// development", writes nothing and changes nothing.
+TEST_F(ModelMenus, TheRawSequenceModelIsNeverOfferedAndTheOptimizeJobIsInDevelopment) {
+    LoadThree();
+    OpenAlignment();
+    const i16 raw = 2;
     currentControlLayer = raw;
+    EXPECT_FALSE(Enabled(kRawModel));
+    EXPECT_TRUE(Enabled(kOptimizeJob));
+    std::vector<std::vector<f64>> atoms;
+    for (i16 l = 0; l <= nbLayer; ++l)
+        atoms.push_back(Coordinates(l));
+    const std::vector<i32> columns = ColumnsOf(raw);
+    const u32 groups = PDB[raw].nbGroups;
+    const auto files = [&] {
+        std::vector<std::string> names;
+        for (const auto &e : fs::recursive_directory_iterator(dir_))
+            names.push_back(e.path().string() + " " +
+                            std::to_string(e.is_regular_file() ? fs::file_size(e.path()) : 0));
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> written = files();
+    UndoCode = 3; // the step before (a zoom) stays the one to undo
+    const std::size_t shown = headless::Messages().size();
+    Choose(kRawModel);
+    EXPECT_EQ(headless::Messages().size(), shown);
     Choose(kOptimizeJob);
-    EXPECT_EQ(Coordinates(raw), modelled);
-    EXPECT_FALSE(fs::exists(dir_ / "job.pdb"));
-
-    // the model saved for minimisation: a PDB file of its residues with a backbone
-    const std::string job = (dir_ / "job.pdb").string();
-    const std::vector<i32> tplColumns = ColumnsOf(tpl), rawColumns = ColumnsOf(raw);
-    headless::AnswerSaveFile(job);
-    currentControlLayer = raw;
-    Choose(kOptimizeJob);
-    // the unaligned N-terminal residues of the sequence are gone, so the alignment starts
-    // again at column 0 in every layer; undo and redo move the columns back and forth
-    EXPECT_GT(tplColumns[0], 0);
-    EXPECT_EQ(ColumnsOf(tpl)[0], 0);
-    const std::vector<i32> tplTrimmed = ColumnsOf(tpl), rawTrimmed = ColumnsOf(raw);
-    DoBiDoUndo();
-    EXPECT_EQ(ColumnsOf(tpl), tplColumns);
-    EXPECT_EQ(ColumnsOf(raw), rawColumns);
-    EXPECT_EQ(Coordinates(raw), modelled);
-    DoBiDoRedo();
-    EXPECT_EQ(ColumnsOf(tpl), tplTrimmed);
-    EXPECT_EQ(ColumnsOf(raw), rawTrimmed);
-    std::ifstream in(job);
-    std::stringstream text;
-    text << in.rdbuf();
-    u32 cas = 0;
-    std::string line;
-    while (std::getline(text, line))
-        cas += line.rfind("ATOM", 0) == 0 && line.substr(12, 4) == " CA ";
-    EXPECT_GE(cas, model.size() - 1) << text.str().substr(0, 400);
+    ASSERT_EQ(headless::Messages().size(), shown + 1);
+    EXPECT_EQ(headless::Messages().back(), "In development");
+    EXPECT_EQ(PDB[raw].nbGroups, groups);
+    EXPECT_EQ(ColumnsOf(raw), columns);
+    for (i16 l = 0; l <= nbLayer; ++l)
+        EXPECT_EQ(Coordinates(l), atoms[static_cast<std::size_t>(l)]) << "layer " << l;
+    EXPECT_EQ(UndoCode, 3);
+    EXPECT_EQ(files(), written) << "something was written";
+    EXPECT_TRUE(headless::Failures().empty()) << "a dialog was asked for";
 }
 
-TEST_F(RawSequenceModel, WithoutARawSequenceNothingIsBuilt) {
-    ASSERT_EQ(Load(Fixture("modelbuild/d1m60a_.pdb.gz")), 1);
-    ASSERT_EQ(Load(Fixture("modelbuild/d1cih__.pdb.gz")), 1);
-    const f64 x = PDB[1].groups[10]->coords()[1][0];
-    Choose(kRawModel);
-    EXPECT_TRUE(Shown("you need to load a raw sequence first"));
-    EXPECT_EQ(PDB[1].groups[10]->coords()[1][0], x);
-    EXPECT_TRUE(headless::Failures().empty());
+// The current layer moved into the raw-sequence place when it is the raw sequence already:
+// refused with the message of a second raw sequence, nothing changed.
+TEST_F(ModelMenus, TheRawSequenceItselfIsNotMovedIntoTheRawSequencePlace) {
+    LoadThree();
+    currentControlLayer = 2;
+    const u32 groups = PDB[2].nbGroups;
+    Choose(kCurrentToRaw);
+    EXPECT_TRUE(Shown("Sorry, you already have one raw sequence"));
+    EXPECT_EQ(PDB[2].nbGroups, groups);
+    EXPECT_EQ(FindRawSequenceLayer(), 2);
+    EXPECT_EQ(UndoCode, 0);
 }
 
 } // namespace
