@@ -149,12 +149,9 @@ bool LoadedWithHbonds(const World &w) {
     return w.loaded && w.hbonds;
 }
 
-// The modelling menu's "Build Preliminary Model for Raw Sequence..." can never be chosen. The
-// program still enables it with two layers and a raw sequence: set this to true once the item
-// is disabled in every state.
-constexpr bool kRawSequenceModelNeverEnabled = false;
-bool RawSequenceModel(const World &w) {
-    return kRawSequenceModelNeverEnabled ? false : w.L >= 1 && w.raw;
+// The modelling menu's "Build Preliminary Model for Raw Sequence..." can never be chosen.
+bool RawSequenceModel(const World &) {
+    return false;
 }
 
 // The whole menu's state, for the menus whose state is set as a whole.
