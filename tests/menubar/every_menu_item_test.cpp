@@ -149,11 +149,6 @@ bool LoadedWithHbonds(const World &w) {
     return w.loaded && w.hbonds;
 }
 
-// The modelling menu's "Build Preliminary Model for Raw Sequence..." can never be chosen.
-bool RawSequenceModel(const World &) {
-    return false;
-}
-
 // The whole menu's state, for the menus whose state is set as a whole.
 struct MenuRule {
     i16 menu;
@@ -526,7 +521,7 @@ const Row kRows[] = {
     {134, 16, "Unlock Selected Residues of Model", TwoWithAlignment},
     {134, 17, "Suggest Modelling Template For Each Selected Stretch", TwoWithAlignment},
     {134, 19, "Homo Multimer Mode", TwoWithAlignment},
-    {134, 20, "Build Preliminary Model for Raw Sequence...", RawSequenceModel},
+    {134, 20, "Build Preliminary Model for Raw Sequence...", Never},
     {134, 21, "Build Preliminary Model for Selected Layers...", TwoLayers},
     {134, 22, "Save Optimize Model Job...", TwoLayers},
     {134, 24, "Update Threading Display Automatically", TwoLayers},
