@@ -43,7 +43,7 @@ void DoMoveSeqUpInAlignWind(i16 layer);
 // The layer one line down; the raw sequence becomes the reference after a question.
 void DoMoveSeqDownInAlignWind(i16 layer);
 // The layer becomes the raw sequence (its hydrogens, H-bonds and pseudo-groups removed);
-// the layers ranked below it move up one rank.
+// the layers ranked below it move up one rank. A tool waiting for a pick is left first.
 void DoMenuMoveStructToRaw(i16 layer);
 // The raw sequence becomes the reference.
 void DoMenuMoveRawToStruct();

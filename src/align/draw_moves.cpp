@@ -4,6 +4,7 @@
 #include "align/align_window.h"
 #include "align/columns.h"
 #include "core/alerts.h"
+#include "core/frame_state.h"
 #include "core/redraw.h"
 #include "model/layers.h"
 #include "model/records.h"
@@ -29,6 +30,8 @@ void AfterMove() {
 } // namespace
 
 void DoMenuMoveStructToRaw(i16 layer) {
+    // A tool waiting for its next atom would take it from the raw sequence: it ends first.
+    LeavePickProtocol();
     if (!LayerHasGroups(layer)) return;
     DoMenuRemoveH(layer, layer, 1);
     const u16 rank = PDB[layer].drawOrder;

@@ -19,6 +19,7 @@
 #include "core/fileutil.h"
 #include "core/redraw.h"
 #include "measure/pick.h"
+#include "model/bbox.h"
 #include "model/layers.h"
 #include "model/pdbwrite_output.h"
 #include "model/records.h"
@@ -90,13 +91,6 @@ void SaveLayers(const std::function<int(const char *)> &writer, const std::vecto
     }
 }
 
-std::vector<i16> MarkedLayers() {
-    std::vector<i16> marked;
-    for (i16 l = 0; l <= nbLayer; ++l)
-        if (PDB[l].flags & kLayerMarked) marked.push_back(l);
-    return marked;
-}
-
 } // namespace
 
 void DoFileMenu(u16 item) {
@@ -116,7 +110,7 @@ void DoFileMenu(u16 item) {
         CloseFrontWindow();
         break;
     case 14:
-        if (!ConfirmClosingLayers(MarkedLayers(), CloseVerb::kClose)) break;
+        if (!ConfirmClosingLayers(TickedLayers(), CloseVerb::kClose)) break;
         for (i16 l = nbLayer; l >= 0; --l)
             if (PDB[l].flags & kLayerMarked) DoRemoveLayer(static_cast<u16>(l));
         CloseTail();
@@ -192,7 +186,7 @@ void DoSaveSubMenu(u16 item) {
                         return EndPdbOutputBatch(false), 1;
                 return EndPdbOutputBatch(true) ? 0 : 1;
             },
-            MarkedLayers());
+            TickedLayers());
         break;
     }
     default:

@@ -64,7 +64,11 @@ LoadResult LoadIntoFrame(const std::string &path, u8 finish, u8 rawSequence) {
     for (i16 l : result.layers)
         NoteLayerSaved(l);
     if (!result.layers.empty()) {
-        AddRecentPath(result.path.c_str(), rawSequence == 1 ? 'r' : rawSequence == 2 ? 'D' : 'P');
+        // The entry reopens the file as it was read (a FASTA file of DNA taken as DNA is 'D'),
+        // not as the caller asked for it.
+        AddRecentPath(result.path.c_str(), result.rawSequence == 1   ? 'r'
+                                           : result.rawSequence == 2 ? 'D'
+                                                                     : 'P');
         // The layer the title names (the last one read) becomes the current layer, so that
         // what acts on the current layer (File > Close) acts on the layer the title shows.
         gRedrawControlWhichLayer = nbLayer;

@@ -11,6 +11,7 @@
 #include "core/redraw.h"
 #include "measure/pick.h"
 #include "measure/pick_tools.h"
+#include "model/bbox.h"
 #include "model/group_colors.h"
 #include "model/records.h"
 #include "model/selection.h"
@@ -37,11 +38,8 @@ template <typename Fn> void ForSameColorLayers(bool allLayers, Fn fn) {
         if (LayerInStack(currentControlLayer)) fn(currentControlLayer);
         return;
     }
-    bool anyMarked = false;
-    for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l)
-        if (PDB[l].flags & kLayerMarked) anyMarked = true;
-    for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l)
-        if (!anyMarked || (PDB[l].flags & kLayerMarked)) fn(l);
+    for (const i16 l : TickedOrEveryLayer())
+        fn(l);
 }
 
 // Code 5: the centring tool, then the lists brought to the picked group.

@@ -13,6 +13,7 @@
 #include "core/alerts.h"
 #include "core/fileutil.h"
 #include "core/redraw.h"
+#include "model/bbox.h"
 #include "model/records.h"
 
 namespace ormex {
@@ -35,11 +36,13 @@ void DoAssignSS(u16 item) {
     gMustRedrawWindow |= kRedrawGraphic | kRedrawControlList;
 }
 
+// The current layer, or with Shift the layers ticked in the layers window (every layer when
+// none is ticked).
 void DoDetectSSMenu(u16) {
     if (nbLayer < 0) return;
     if (gEvent.modifiers & kShiftKey) {
-        for (i16 l = 0; l <= nbLayer; ++l)
-            if (PDB[l].flags & kLayerMarked) DetectSS(l);
+        for (const i16 l : TickedOrEveryLayer())
+            DetectSS(l);
     } else {
         DetectSS(CurrentLayer());
     }

@@ -26,12 +26,13 @@ void DetectDomains(u16) {
     ShowMessage("In Development", 0);
 }
 
-// The current layer, or with Shift each layer chosen in the layers window.
+// The current layer, or with Shift the layers ticked in the layers window (every layer when
+// none is ticked).
 void ComputeHBonds(u16) {
     if (nbLayer < 0) return;
     if (gEvent.modifiers & kShiftKey) {
-        for (i16 l = 0; l <= nbLayer; ++l)
-            if (PDB[l].flags & kLayerMarked) DetectHbond(l);
+        for (const i16 l : TickedOrEveryLayer())
+            DetectHbond(l);
     } else if (LayerInStack(currentControlLayer)) {
         DetectHbond(currentControlLayer);
     }

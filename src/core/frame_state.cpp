@@ -40,6 +40,18 @@ void ResetFrameState() {
 GlobalResetRegistrar gResetFrameState(&ResetFrameState, 5);
 } // namespace
 
+namespace {
+void (*gLeavePickProtocol)() = nullptr;
+} // namespace
+
+void LeavePickProtocol() {
+    if (gLeavePickProtocol) gLeavePickProtocol();
+}
+
+void InstallLeavePickProtocol(void (*leave)()) {
+    gLeavePickProtocol = leave;
+}
+
 std::FILE *CreateNumberedResultFile(const char *stem, char *path) {
     ++gNbPDBin;
     char name[64];

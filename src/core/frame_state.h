@@ -38,4 +38,11 @@ std::FILE *CreateNumberedResultFile(const char *stem, char *path);
 extern char gCommunicationString[64];
 extern char gAnswerString[64];
 
+// Leaves the atom-pick mode of the tools, for the commands below the pick protocol that
+// change what a waiting pick would refer to (a layer that becomes the raw sequence): the
+// protocol installs its KillSelectionMode here when it is linked in; without it no tool can
+// be waiting for a pick, and nothing happens.
+void LeavePickProtocol();
+void InstallLeavePickProtocol(void (*leave)());
+
 } // namespace ormex

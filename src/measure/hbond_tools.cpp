@@ -49,9 +49,14 @@ i32 DoAddHBond() {
 
 u32 DoRemoveHBond() {
     if (!BothPicked(kRemoveHbondCode)) return 0;
-    if (RemoveHandHbond(gPickAtom[0], gPickAtom[1]) == HandHbondResult::OtherLayers) OtherLayers();
     gMustRedrawWindow |= kRedrawGraphic;
-    KillSelectionMode();
+    // Picks in two layers: the tool ends all the same, and says why nothing was removed.
+    if (RemoveHandHbond(gPickAtom[0], gPickAtom[1]) == HandHbondResult::OtherLayers) {
+        OtherLayers();
+        LeaveKeepingAnswer(&KillSelectionMode);
+    } else {
+        KillSelectionMode();
+    }
     return 0;
 }
 

@@ -4,7 +4,6 @@
 // through the second, and the third in the plane of the three static atoms, on the side of
 // the third. It is not a least-squares fit: the first pair is matched exactly.
 #include <cstdio>
-#include <cstring>
 
 #include "core/frame_state.h"
 #include "core/redraw.h"
@@ -78,10 +77,7 @@ u16 FitLayer() {
     if (step < kPickEntries - 1) return NextPick(static_cast<u16>(step + 1), kPrompts[step + 1]);
     PlaceMovingLayer();
     // The tool is done: the answer line keeps what it showed.
-    char answer[sizeof gAnswerString];
-    std::memcpy(answer, gAnswerString, sizeof answer);
-    LeavePickTool();
-    std::memcpy(gAnswerString, answer, sizeof answer);
+    LeaveKeepingAnswer(&LeavePickTool);
     gRedrawControlWhichLayer = currentControlLayer;
     gRedrawControlWhichGroup = 65535;
     gMustRedrawWindow |= 0xC2F;

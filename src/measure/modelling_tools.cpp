@@ -228,7 +228,7 @@ void DoRotateBond() {
             if (!G->bonds || G->bondCount == 0) {
                 SysBeep(1);
                 std::snprintf(gAnswerString, sizeof gAnswerString, "HET group has no connections");
-                KillSelectionMode();
+                LeaveKeepingAnswer(&KillSelectionMode);
                 return;
             }
             NextPick(1, "Pick 2nd atom");
@@ -248,11 +248,11 @@ void DoRotateBond() {
     }
     const std::string answer = gAnswerString;
     const u16 refused = BeginHeteroTorsion(p0.layer, p0.group, p0.atom, p1.atom);
-    const std::string kept = gAnswerString;
-    KillSelectionMode();
     // The bond's names stay in the strip after pick mode ends.
-    if (!refused && kept != answer)
-        std::snprintf(gAnswerString, sizeof gAnswerString, "%s", kept.c_str());
+    if (!refused && answer != gAnswerString)
+        LeaveKeepingAnswer(&KillSelectionMode);
+    else
+        KillSelectionMode();
 }
 
 } // namespace ormex

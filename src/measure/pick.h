@@ -52,6 +52,10 @@ void KillSelectionMode();
 // Leaves pick mode as a tool does when it is done: step and code kNoPick, prompt and answer
 // emptied, CurTool := gWait4AtomSelectionPrevTool.
 void LeavePickTool();
+// Leaves pick mode with one of the two above, but the answer the tool has just written (a
+// result, or why a pick was refused) stays in the strip for the user to read; redraw bit
+// 0x800.
+void LeaveKeepingAnswer(void (*leave)());
 
 // ---- the hit test
 // Window pixel (h from the left, v from the top) of a model point, as the last frame drew

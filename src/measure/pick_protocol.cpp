@@ -2,6 +2,7 @@
 // a pick to the tool that waits for it.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/fileutil.h"
 #include "core/redraw.h"
@@ -266,6 +267,14 @@ void LeavePickTool() {
     gAnswerString[0] = 0;
     ForgetPointerAtom();
     RestorePaletteTool();
+}
+
+void LeaveKeepingAnswer(void (*leave)()) {
+    char answer[sizeof gAnswerString];
+    std::memcpy(answer, gAnswerString, sizeof answer);
+    leave();
+    std::memcpy(gAnswerString, answer, sizeof answer);
+    gMustRedrawWindow |= kRedrawCommunication;
 }
 
 u32 PickAtom(i32 h, i32 v, PickRecord *out, bool beep) {

@@ -54,6 +54,12 @@ void FollowMovedGroups(i16 layer, const u16 *newIndex, u16 oldCount) {
 
 LayerNoticeSubscriber gPickNotices({&LeavePickMode, nullptr, nullptr, &FollowMovedGroups}, 10);
 
+// The commands of the layers below that must first end a waiting tool reach it through the
+// frame state (core/frame_state.h).
+struct PickProtocolExit {
+    PickProtocolExit() { InstallLeavePickProtocol(&KillSelectionMode); }
+} gPickProtocolExit;
+
 } // namespace
 
 } // namespace ormex

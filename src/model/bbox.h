@@ -1,6 +1,8 @@
 // The bounding box of a layer (eight corners, from given extremes or recomputed from the
-// coordinates) and the count of the layers ticked in the layers window.
+// coordinates) and the layers ticked in the layers window.
 #pragma once
+#include <vector>
+
 #include "platform/types.h"
 
 namespace ormex {
@@ -12,6 +14,11 @@ void CreateBoundingBox(i16 layer, f64 minX, f64 minY, f64 minZ, f64 maxX, f64 ma
 void RecomputeBBox(i16 layer);
 // Layers 0..nbLayer with layer flag 0x400000.
 i32 CountLayerInfoSelectedLayers();
+// The layers ticked "sel" in the layers window (layer flag 0x400000), in index order.
+std::vector<i16> TickedLayers();
+// The layers-window choice of the commands that act on several layers: the ticked layers,
+// or every layer 0..nbLayer when none is ticked.
+std::vector<i16> TickedOrEveryLayer();
 
 // Proximity selections, acting by gLastGetRealButtonState (0 add to shown, 1 show only,
 // 2 select only, 3 add to selection) on the current layer or on every layer

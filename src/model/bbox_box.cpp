@@ -35,10 +35,22 @@ void RecomputeBBox(i16 layer) {
 }
 
 i32 CountLayerInfoSelectedLayers() {
-    i32 n = 0;
+    return static_cast<i32>(TickedLayers().size());
+}
+
+std::vector<i16> TickedLayers() {
+    std::vector<i16> ticked;
     for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l)
-        if (PDB[l].flags & kLayerMarked) ++n;
-    return n;
+        if (PDB[l].flags & kLayerMarked) ticked.push_back(l);
+    return ticked;
+}
+
+std::vector<i16> TickedOrEveryLayer() {
+    std::vector<i16> layers = TickedLayers();
+    if (layers.empty())
+        for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l)
+            layers.push_back(l);
+    return layers;
 }
 
 } // namespace ormex

@@ -593,19 +593,26 @@ i32 pdb_Input(u16 layer, FILE *log, const char *path, u32 fileSize, u32 *fileOff
     int firstChar = std::fgetc(f);
     // A FASTA file, or a flat-file entry (protein sequence after its "SQ   SEQUENCE" line).
     const bool flatEntry = firstChar != '>' && gLoadRawSeqFlag != 2 && IsFlatSequenceEntry(f);
-    if (gLoadRawSeqFlag != 2 && (firstChar == '>' || flatEntry)) {
-        sequences = true;
+    // One raw-sequence layer at a time: one loaded before becomes an ordinary layer.
+    const auto earlierRawToStruct = [layer] {
         for (i16 l = 0; l < static_cast<i16>(layer); ++l)
             if (PDB[l].flags & kLayerRawSequence) {
                 DoMoveRawToStruct();
                 break;
             }
+    };
+    if (gLoadRawSeqFlag != 2 && (firstChar == '>' || flatEntry)) {
+        sequences = true;
+        earlierRawToStruct();
         gLoadRawSeqFlag = 1;
         if (!flatEntry && LooksLikeDNA(f) &&
             AskUserYesNo("Sequence(s) seem to be DNA (contain only ATCGN). Treat as DNA?"))
             gLoadRawSeqFlag = 2;
     } else if (gLoadRawSeqFlag == 2 && firstChar == '>') {
         sequences = true;
+        // Nucleotides asked for (a recent file read as DNA reopens so whatever is loaded): the
+        // first sequence of the file is the raw sequence, as a protein file's is.
+        if (!fileOffset || *fileOffset == 0) earlierRawToStruct();
     }
     const u32 startOffset = fileOffset ? *fileOffset : 0;
     R.fromFileStart = startOffset == 0;
@@ -645,6 +652,7 @@ i32 pdb_Input(u16 layer, FILE *log, const char *path, u32 fileSize, u32 *fileOff
         if (R.headerFile) std::fclose(R.headerFile);
         R.headerFile = nullptr;
     } else {
+        R.sequences = true;
         R.ReconstructedAA = true;
         u32 next = 0;
         rc = (gLoadRawSeqFlag == 2) ? processNTSeq(&next) : processSeq(&next);

@@ -20,9 +20,8 @@ namespace ormex {
 namespace {} // namespace
 
 void ColorByLayer() {
-    const bool ticked = CountLayerInfoSelectedLayers() > 0;
-    for (i16 l = 0; l <= nbLayer; ++l) {
-        if (!PDB[l].groups || (ticked && !(PDB[l].flags & kLayerMarked))) continue;
+    for (const i16 l : TickedOrEveryLayer()) {
+        if (!PDB[l].groups) continue;
         const u32 index = Color2Index(gDefaultColorLayer[l % kDefaultColorLayerCount]);
         for (u32 g = 0; g < PDB[l].nbGroups; ++g)
             SetGroupColorByKind(*PDB[l].groups[g], gControlPanelColorKind, index);

@@ -211,7 +211,10 @@ LoadResult LoadDocument(const std::string &path, const LoadOptions &options) {
         LogLayerAccount(log, L, result.ownFile && gLoadProtPrefs.keepOwnAttributes);
         LogLine(log, "/done loading layer %d:%s\n", static_cast<int>(L), PDB[L].name);
         LogLine(log, "/-------------------------------------------------------\n");
-        if (result.layers.size() == 1) alignSteps = gNbNMRLoaded > 0 || next == 0;
+        if (result.layers.size() == 1) {
+            alignSteps = gNbNMRLoaded > 0 || next == 0;
+            result.rawSequence = gPdbReader.sequences ? gLoadRawSeqFlag : 0;
+        }
         if (gLoadProtPrefs.assignSS) DetectSS(L);
         if (alignSteps && gLoadRawSeqFlag == 0) ResetAlignPos(L);
         UpdateDrawOrder();

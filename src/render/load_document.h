@@ -38,6 +38,11 @@ struct LoadResult {
     bool tableFull = false;            // the layer table filled up before the last model
     bool stopped = false;              // finish was false and the first model was read
     bool ownFile = false;              // the document carried this program's tag records
+    // What the document was read as, whatever the caller asked: 0 coordinates, 1 protein
+    // sequences, 2 nucleotide sequences (a FASTA file asked for as a structure is read as
+    // sequences, and as nucleotides when the user takes its letters as DNA). The kind its
+    // recent-files entry records, so that reopening it reads it the same way.
+    u8 rawSequence = 0;
 };
 
 // Reads every model of the document at path into new layers after nbLayer and applies the

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "align/columns.h"
 #include "app/menu_commands.h"
 #include "app/menus.h"
 #include "app/opening.h"
@@ -124,6 +125,85 @@ TEST_F(SequenceMenusTest, NucleotideItemTranslatesWithoutAsking) {
     EXPECT_EQ(PDB[0].groups[0]->codon, 40);
     EXPECT_EQ(gRecentFiles[0].kind, 'D');
     EXPECT_EQ(gLoadRawSeqFlag, 0);
+}
+
+int Count(const std::string &part) {
+    int n = 0;
+    for (const std::string &m : headless::Messages())
+        if (m.find(part) != std::string::npos) ++n;
+    return n;
+}
+
+// The recent-files entry of a file records what it was read as, whatever the item that opened
+// it asked for; reopening the newest entry from the File menu reads it the same way: a FASTA
+// file of DNA taken as DNA is translated again without the question.
+TEST_F(SequenceMenusTest, TheRecentKindIsWhatWasRead) {
+    const std::string dna = dir_ + "/cds.fasta";
+    std::ofstream(dna) << ">cds1\nGAATGCTAAAGTGAGCCTAAGGT\n";
+    const std::string protein = Fixture("sequences/seq1.fasta");
+    const std::string flat = Fixture("sequences/ubiquitin.txt");
+    const std::string structure = Fixture("pdb/1ubi.pdb.gz");
+    const char *const kQuestion = "Treat as DNA?";
+    struct Case {
+        const char *what;
+        std::string path;
+        i16 menu, item;
+        int answer;       // answer to the DNA question (0: none asked)
+        char kind;        // the kind recorded
+        int reopenAnswer; // the question on reopening (0: none asked)
+    };
+    const Case cases[] = {
+        {"protein FASTA, File > Open", protein, kMenuFile, kFileOpenPDB, 0, 'r', 0},
+        {"DNA FASTA taken as DNA", dna, kMenuFile, kFileOpenPDB, 1, 'D', 0},
+        // Read as protein, it is reopened as protein, and the reader asks again.
+        {"DNA FASTA taken as protein", dna, kMenuFile, kFileOpenPDB, 2, 'r', 2},
+        {"flat-file entry", flat, kMenuFile, kFileOpenPDB, 0, 'r', 0},
+        {"structure", structure, kMenuFile, kFileOpenPDB, 0, 'P', 0},
+        {"structure asked for as a raw sequence", structure, kMenuKeldaModel, 1, 0, 'P', 0},
+        {"DNA FASTA asked for as nucleotides", dna, kMenuKeldaModel, 2, 0, 'D', 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        DisposeAll();
+        InitRecentFiles();
+        fs::remove(dir_ + "/usrstuff/recfiles.ini");
+        headless::AnswerOpenFile(c.path);
+        if (c.answer) headless::AnswerAlert(static_cast<i16>(c.answer));
+        const int asked = Count(kQuestion);
+        UpdateMenus();
+        DoMenuCommand(Choice(c.menu, c.item));
+        ASSERT_EQ(nbLayer, 0);
+        EXPECT_EQ(Count(kQuestion) - asked, c.answer ? 1 : 0);
+        EXPECT_EQ(gRecentFiles[0].kind, c.kind);
+        EXPECT_STREQ(gRecentFiles[0].path, c.path.c_str());
+        const std::string letters = Letters(0);
+        // Reopened from the File menu: a second layer read as the first was.
+        if (c.reopenAnswer) headless::AnswerAlert(static_cast<i16>(c.reopenAnswer));
+        UpdateMenus();
+        DoMenuCommand(Choice(kMenuFile, kFileFirstRecent));
+        ASSERT_EQ(nbLayer, 1);
+        EXPECT_EQ(Count(kQuestion) - asked, (c.answer ? 1 : 0) + (c.reopenAnswer ? 1 : 0));
+        EXPECT_EQ(Letters(1), letters);
+        EXPECT_EQ(gRecentFiles[0].kind, c.kind) << "reopening never changes the list";
+        EXPECT_EQ(gRecentFiles[1].kind, '-');
+        EXPECT_TRUE(headless::PendingAnswers().empty());
+    }
+}
+
+// A nucleotide file read as nucleotides (as a recent file of that kind reopens, or the
+// script's dna open) while a raw sequence is loaded: the new layer is the raw sequence, the
+// older one an ordinary layer (one raw sequence at a time).
+TEST_F(SequenceMenusTest, NucleotidesReadAgainKeepOneRawSequence) {
+    const std::string dna = dir_ + "/cds.fasta";
+    std::ofstream(dna) << ">cds1\nGAATGCTAAAGTGAGCCTAAGGT\n";
+    for (i16 layer = 0; layer < 2; ++layer) {
+        ASSERT_EQ(OpenDocumentFile(dna, 1, 2), 0u);
+        ASSERT_EQ(nbLayer, layer);
+        EXPECT_EQ(Letters(layer), "NAKVSLR");
+    }
+    EXPECT_FALSE(PDB[0].flags & kLayerRawSequence);
+    EXPECT_TRUE(PDB[1].flags & kLayerRawSequence);
+    EXPECT_EQ(FindRawSequenceLayer(), 1);
 }
 
 TEST_F(SequenceMenusTest, OpenMolItemAndItsRecentFile) {

@@ -222,6 +222,57 @@ TEST_F(ToolsMenuTest, ComputeHBondsListsTheHelixBackboneBonds) {
     EXPECT_TRUE(gMustRedrawWindow & kRedrawGraphic);
 }
 
+// Detect Secondary Structure and Compute H-Bonds act on the current layer, or with Shift on
+// the layers ticked in the layers window, or on every layer when none is ticked. Each layer
+// is a copy of ubiquitin, its helix and H-bonds cleared before each case: the command has
+// acted on a layer when they are back.
+TEST_F(ToolsMenuTest, ShiftActsOnTheTickedLayersOrOnEveryLayer) {
+    for (int k = 0; k < 3; ++k)
+        LoadUbiquitin();
+    ASSERT_EQ(nbLayer, 2);
+    currentControlLayer = 2;
+    const auto helices = [](i16 l) {
+        u32 n = 0;
+        for (u32 g = 0; g < PDB[l].nbGroups; ++g)
+            n += (PDB[l].groups[g]->flags & kGroupHelix) != 0;
+        return n;
+    };
+    struct Case {
+        u16 modifiers;
+        std::vector<i16> ticked;
+        std::vector<bool> acted; // per layer 0, 1, 2
+    };
+    const Case cases[] = {
+        {0, {}, {false, false, true}},
+        {0, {0}, {false, false, true}},
+        {kShiftKey, {}, {true, true, true}},
+        {kShiftKey, {1}, {false, true, false}},
+        {kShiftKey, {0, 2}, {true, false, true}},
+    };
+    for (const i16 item : {i16{3}, i16{4}}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(::testing::Message() << "item " << item << ", modifiers " << c.modifiers
+                                              << ", " << c.ticked.size() << " ticked");
+            for (i16 l = 0; l <= nbLayer; ++l) {
+                PDB[l].flags &= ~static_cast<u32>(kLayerMarked);
+                for (u32 g = 0; g < PDB[l].nbGroups; ++g)
+                    PDB[l].groups[g]->flags &= ~static_cast<u32>(kGroupSSMask);
+                HbondListFree(l);
+            }
+            for (const i16 l : c.ticked)
+                PDB[l].flags |= kLayerMarked;
+            UpdateMenus();
+            gEvent.modifiers = c.modifiers;
+            Choose(kMenuTools, item);
+            gEvent.modifiers = 0;
+            for (i16 l = 0; l <= nbLayer; ++l) {
+                const bool acted = item == 3 ? helices(l) > 0 : PDB[l].nbHbonds > 0;
+                EXPECT_EQ(acted, c.acted[static_cast<size_t>(l)]) << "layer " << l;
+            }
+        }
+    }
+}
+
 // The bar is built with no layer: the submenu's title is disabled then, and is enabled once
 // its items can be chosen (and disabled again when they cannot).
 TEST_F(ToolsMenuTest, ASubmenuTitleFollowsItsItems) {

@@ -44,6 +44,7 @@ set(ormex_e2e_costs
   motif_search 27
   mutation_strip 27
   pick_measure 25
+  pick_tool_endings 40
   pictures 21
   potential_hostile_files 14
   prefs_return_from_menu 48
@@ -55,6 +56,7 @@ set(ormex_e2e_costs
   quit_on_signal 13
   ramachandran_placement 11
   ramachandran_torsion_drag 25
+  recent_sequence_kind 25
   remote_jobs 30
   residue_building 29
   residue_transfer 23
@@ -78,6 +80,7 @@ set(ormex_e2e_costs
   text_windows 69
   three_point_fit 19
   tools_phi_psi 23
+  tools_shift_layers 25
   unsaved_layers 42
   view_expose 19
   view_rotate 12

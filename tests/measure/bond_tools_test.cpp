@@ -9,8 +9,11 @@
 #include "core/undo.h"
 #include "edit_fixture.h"
 #include "layer_consistency.h"
+#include "measure/modelling_tools.h"
 #include "measure/pick.h"
 #include "measure/pick_tools.h"
+#include "modelling/tools_state.h"
+#include "modelling/torsion_tool.h"
 #include "pick_fixture.h"
 
 namespace ormex {
@@ -100,6 +103,44 @@ TEST_F(BondToolsTest, AddBondRefusesUnsuitablePicksAndStoresTheBondInTheHeteroGr
 
     DoBiDoUndo();
     EXPECT_EQ(LayerText(l), before) << "undo takes the bond back";
+}
+
+u32 RotateBond() {
+    DoRotateBond();
+    return 0;
+}
+
+// The bond-rotation tool on a hetero group: without bonds it beeps, ends and says why in the
+// strip; picked twice on one atom of a bonded group it turns the group's first rotatable
+// bond, named in the strip after the tool has ended.
+TEST_F(BondToolsTest, TheRotationToolSaysWhyAHeteroGroupCannotTurn) {
+    const i16 l = Load("1hpv.pdb.gz");
+    const u32 het = FirstGroup(l, &BondedHetero);
+    GroupRecord &G = *PDB[l].groups[het];
+    CurTool = 1;
+    {
+        WithoutBonds none(G);
+        const u32 beeps = headless::BeepCount();
+        DoRotateBond();
+        EXPECT_STREQ(gCommunicationString, "Pick one atom (or hit 'esc')");
+        Pick(&RotateBond, l, het, 0);
+        EXPECT_EQ(Answer(), "HET group has no connections");
+        EXPECT_EQ(headless::BeepCount(), beeps + 1);
+        EXPECT_EQ(gWait4AtomSelection, kNoPick) << "the tool ends";
+        EXPECT_STREQ(gCommunicationString, "        Move All");
+        EXPECT_EQ(CurTool, 1);
+        EXPECT_EQ(gTorsionInProgress, 0);
+    }
+    DoRotateBond();
+    Pick(&RotateBond, l, het, 0);
+    ASSERT_EQ(gWait4AtomSelection, 1);
+    EXPECT_STREQ(gCommunicationString, "Pick 2nd atom");
+    Pick(&RotateBond, l, het, 0);
+    EXPECT_EQ(gWait4AtomSelection, kNoPick);
+    ASSERT_EQ(gTorsionInProgress, 1);
+    EXPECT_EQ(Answer().rfind("rotate around ", 0), 0u) << Answer();
+    EXPECT_NE(Answer().find(" (Tab to invert)"), std::string::npos) << Answer();
+    CancelTorsion();
 }
 
 TEST_F(BondToolsTest, RemoveBondNeedsABondedHeteroGroupFirst) {

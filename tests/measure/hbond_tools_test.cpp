@@ -103,15 +103,25 @@ TEST_F(HandHbondTest, RemovingWorksInEitherOrderAndAnUnknownPairChangesNothing) 
 TEST_F(HandHbondTest, PicksInTwoLayersAreRefused) {
     NewLayer(1);
     AddGroup(1, kKindHetero, "HOH", "1", {{"O", 9, 9, 0}});
+    const u32 beeps = headless::BeepCount();
     DoAddHBond();
     ClickAt(0, 0);
     ClickAt(9, 9);
     EXPECT_EQ(L0().nbHbonds, 0);
     EXPECT_EQ(PDB[1].nbHbonds, 0);
     EXPECT_STREQ(gAnswerString, "Atom does not belong to same layer");
+    EXPECT_EQ(headless::BeepCount(), beeps + 1);
     EXPECT_EQ(gWait4AtomSelection, 1) << "the second atom can be picked again";
     ClickAt(2.9, 0);
     EXPECT_EQ(L0().nbHbonds, 1);
+    // The remove tool ends after its second pick whatever it was, and says why it removed
+    // nothing: the answer stays in the strip after the tool has gone.
+    Remove(0, 0, 9, 9);
+    EXPECT_EQ(L0().nbHbonds, 1);
+    EXPECT_STREQ(gAnswerString, "Atom does not belong to same layer");
+    EXPECT_EQ(headless::BeepCount(), beeps + 2);
+    EXPECT_EQ(gWait4AtomSelection, kNoPick);
+    EXPECT_STREQ(gCommunicationString, "        Move All");
 }
 
 TEST_F(HandHbondTest, AStrongRecordWithinTheLimit) {

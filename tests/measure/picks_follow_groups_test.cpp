@@ -1,7 +1,10 @@
 // The picks of a pending tool follow the groups of their layer when groups are removed, and
-// the tool ends when a picked group goes.
+// the tool ends when a picked group goes, or when its layer becomes the raw sequence.
 #include <gtest/gtest.h>
 
+#include "align/align_select.h"
+#include "align/columns.h"
+#include "core/frame_state.h"
 #include "edit_fixture.h"
 #include "measure/pick.h"
 #include "measure/pick_tools.h"
@@ -49,6 +52,26 @@ TEST_F(PicksFollowGroupsTest, PicksFollowAnInsertedPseudoGroup) {
     ASSERT_GT(PDB[l].nbGroups, count);
     EXPECT_EQ(gWait4AtomSelection, 1);
     EXPECT_EQ(testing_util::AtomId(l, gPickAtom[0].group, gPickAtom[0].atom), picked);
+}
+
+// The distance tool waits for its second atom when the layer of its first becomes the raw
+// sequence: the tool ends there, and the strip shows the idle prompt.
+TEST_F(PicksFollowGroupsTest, ALayerMovedToTheRawSequenceEndsTheWaitingTool) {
+    const i16 l = Load("1hel.pdb.gz");
+    CurTool = 1;
+    Distance();
+    gPickAtom[0].layer = l;
+    gPickAtom[0].group = 20;
+    gPickAtom[0].atom = 1;
+    Distance();
+    ASSERT_EQ(gWait4AtomSelection, 1);
+    ASSERT_EQ(gWait4AtomSelectionFunc, 0);
+    DoMenuMoveStructToRaw(l);
+    ASSERT_EQ(FindRawSequenceLayer(), l);
+    EXPECT_EQ(gWait4AtomSelection, kNoPick);
+    EXPECT_EQ(gWait4AtomSelectionFunc, kNoPick);
+    EXPECT_STREQ(gCommunicationString, "        Move All");
+    EXPECT_EQ(CurTool, 1) << "the palette tool is back";
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "energy/minimise.h"
 #include "energy/mm_jobs.h"
 #include "energy/pairpot.h"
+#include "model/bbox.h"
 #include "model/pdbwrite_output.h"
 #include "model/selection.h"
 #include "render/colour_energy.h"
@@ -35,20 +36,15 @@ bool ShiftHeld() {
     return (gEvent.modifiers & kShiftKey) != 0;
 }
 
-// The layers-window choice: the marked layers, or every layer when none is marked
-// (fallBackToAll false: none then).
+// The current layer, or with Shift the layers-window choice: the ticked layers, or every
+// layer when none is ticked (fallBackToAll false: none then).
 std::vector<i16> ChosenLayers(bool shift, bool fallBackToAll = true) {
-    std::vector<i16> out;
     if (!shift) {
+        std::vector<i16> out;
         if (LayerInStack(currentControlLayer)) out.push_back(currentControlLayer);
         return out;
     }
-    for (i16 l = 0; l <= nbLayer; ++l)
-        if (PDB[l].flags & kLayerMarked) out.push_back(l);
-    if (out.empty() && fallBackToAll)
-        for (i16 l = 0; l <= nbLayer; ++l)
-            out.push_back(l);
-    return out;
+    return fallBackToAll ? TickedOrEveryLayer() : TickedLayers();
 }
 
 // The question asked before working on a raw-sequence layer; true to go on.

@@ -10,6 +10,7 @@
 #include "core/redraw.h"
 #include "measure/modelling_tools.h"
 #include "measure/pick.h"
+#include "model/bbox.h"
 #include "model/mutation_state.h"
 #include "model/records.h"
 #include "model/structure_undo.h"
@@ -36,17 +37,12 @@ bool ShiftHeld() {
 // The current layer, or with Shift the layers marked in the layers window (every layer when
 // none is marked).
 std::vector<i16> ChosenLayers(bool shift) {
-    std::vector<i16> out;
     if (!shift) {
+        std::vector<i16> out;
         if (LayerInStack(currentControlLayer)) out.push_back(currentControlLayer);
         return out;
     }
-    for (i16 l = 0; l <= nbLayer; ++l)
-        if (PDB[l].flags & kLayerMarked) out.push_back(l);
-    if (out.empty())
-        for (i16 l = 0; l <= nbLayer; ++l)
-            out.push_back(l);
-    return out;
+    return TickedOrEveryLayer();
 }
 
 // After an annealing that ran (runs above 0): where its results are, naming the files it

@@ -108,13 +108,9 @@ void DoMenuSelectVis(i16 fromLayer, i16 toLayer) {
 }
 
 std::vector<i16> SelectMenuScope(u16 modifiers) {
+    if (modifiers & kShiftKey) return TickedLayers();
     std::vector<i16> out;
-    if (modifiers & kShiftKey) {
-        for (i16 l = 0; l <= nbLayer; ++l)
-            if (PDB[l].flags & kLayerMarked) out.push_back(l);
-    } else if (LayerInStack(currentControlLayer)) {
-        out.push_back(currentControlLayer);
-    }
+    if (LayerInStack(currentControlLayer)) out.push_back(currentControlLayer);
     return out;
 }
 

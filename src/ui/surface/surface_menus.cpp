@@ -1,6 +1,4 @@
 // The surface items of the menus (see ui/surface/surface_ui.h).
-#include <vector>
-
 #include "align/msf.h"
 #include "app/cavity_window.h"
 #include "app/events.h"
@@ -18,6 +16,7 @@
 #include "maps/maps.h"
 #include "maps/surface.h"
 #include "maps/surface_files.h"
+#include "model/bbox.h"
 #include "model/layers.h"
 #include "model/records.h"
 #include "settings/settings.h"
@@ -57,15 +56,9 @@ void DoSurfaceSubMenu(u16 item) {
             break;
         }
         {
-            // Every layer marked in the layers window, or every layer when none is.
-            std::vector<i16> layers;
-            for (i16 l = 0; l <= nbLayer; ++l)
-                if (PDB[l].flags & kLayerMarked) layers.push_back(l);
-            if (layers.empty())
-                for (i16 l = 0; l <= nbLayer; ++l)
-                    layers.push_back(l);
+            // Every layer ticked in the layers window, or every layer when none is.
             const i16 before = currentControlLayer;
-            for (const i16 l : layers) {
+            for (const i16 l : TickedOrEveryLayer()) {
                 currentControlLayer = l;
                 ComputeSurfaceCommand(l);
             }
