@@ -3,8 +3,8 @@
 // and what the frame asks of them), then hands over to the application frame (start-up,
 // event loop, shutdown):
 //
-//   ormex [DOCUMENT...]
-//   ormex --headless [--replay FILE] [DOCUMENT...]
+//   ormex [--] [DOCUMENT...]
+//   ormex --headless [--replay FILE] [--say-windows] [--] [DOCUMENT...]
 #include "app/startup.h"
 #include "platform/desktop.h"
 #include "subsystems.h"

@@ -54,9 +54,15 @@ struct Arguments {
 
 Arguments ParseArguments(int argc, char **argv) {
     Arguments a;
+    bool options = true;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--headless") {
+        if (!options) {
+            // After "--" every word is a document, one named like an option too.
+            a.documents.push_back(arg);
+        } else if (arg == "--") {
+            options = false;
+        } else if (arg == "--headless") {
             a.headless = true;
         } else if (arg == "--replay") {
             if (i + 1 >= argc) {
@@ -194,8 +200,9 @@ void SetDesktopInstaller(DesktopInstaller installer) {
 int AppMain(int argc, char **argv) {
     const Arguments args = ParseArguments(argc, argv);
     if (args.bad || args.help || (args.sayWindows && !args.headless && args.replay.empty())) {
-        std::fprintf(stderr, "usage: ormex [DOCUMENT...]\n       ormex --headless [--replay FILE] "
-                             "[--say-windows] [DOCUMENT...]\n");
+        std::fprintf(stderr,
+                     "usage: ormex [--] [DOCUMENT...]\n       ormex --headless [--replay FILE] "
+                     "[--say-windows] [--] [DOCUMENT...]\n");
         return args.help ? 0 : 2;
     }
     if (args.headless || !args.replay.empty()) {

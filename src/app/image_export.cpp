@@ -27,7 +27,8 @@ void FrameForReadBack() {
 
 } // namespace
 
-u32 DoSaveGLimage(u32 stereoPair, std::string *why) {
+u32 DoSaveGLimage(u32 stereoPair, std::string *why, int *writeError) {
+    if (writeError) *writeError = 0;
     if (!ctx || RenderW <= 0 || RenderH <= 0 || !gPathAndFilename[0]) {
         if (why) *why = !ctx ? ViewFrameProblem(1, 1) : "there is no picture to write";
         return 1;
@@ -40,7 +41,7 @@ u32 DoSaveGLimage(u32 stereoPair, std::string *why) {
     u32 result = 1;
     if (!stereoPair) {
         FrameForReadBack();
-        result = pngout(target.c_str(), nullptr, 0, w, h, kPngOfFrame, why);
+        result = pngout(target.c_str(), nullptr, 0, w, h, kPngOfFrame, why, writeError);
     } else {
         // The right half is the view turned by -RotAngle/2 (drawn first and kept in
         // tmpimg.bin), the left half the view turned by +RotAngle/2; the view ends where it
@@ -56,7 +57,7 @@ u32 DoSaveGLimage(u32 stereoPair, std::string *why) {
         M4RotateY(*gCurViewMatrix, 2 * half);
         if (first) {
             FrameForReadBack();
-            result = pngout(target.c_str(), raw, 0, w, h, kPngOfPair, why);
+            result = pngout(target.c_str(), raw, 0, w, h, kPngOfPair, why, writeError);
         } else if (why) {
             *why = "the first image of the stereo pair could not be kept: " + firstWhy;
         }

@@ -50,10 +50,6 @@ namespace {
 
 constexpr u32 kShift = 0x1, kOption = 0x2, kControl = 0x4;
 
-bool StartsWith(const char *line, const char *head) {
-    return std::strncmp(line, head, std::strlen(head)) == 0;
-}
-
 std::string LineOf(const TextFileRecord &t, u32 k) {
     return LineAt(t.file, t.lineStart[k]);
 }
@@ -254,17 +250,11 @@ void DoMolWindowClick(u16 slot, i32 line) {
     }
     const std::string name = LineOf(t, static_cast<u32>(line)).substr(0, 30);
     const u32 target = t.lineStart[line] & kLineOffsetMask;
-    // The record that holds the clicked line starts after the last "$$$$" line before it.
-    std::rewind(t.file);
-    long recordStart = 0;
-    char buf[kLineMax];
-    for (;;) {
-        const long pos = std::ftell(t.file);
-        if (pos < 0 || static_cast<u32>(pos) >= target) break;
-        if (myfgets(t.file, buf) != 0) return; // the end of the file came first
-        if (StartsWith(buf, "$$$$")) recordStart = std::ftell(t.file);
-    }
-    std::fseek(t.file, recordStart, SEEK_SET);
+    // The record that holds the clicked line, as the reader tells the records apart: it
+    // starts after the "$$$$" line before it, or, when that line is missing, where the
+    // molecule begins.
+    const long recordStart = SdRecordStart(t.file, static_cast<long>(target));
+    if (recordStart < 0 || std::fseek(t.file, recordStart, SEEK_SET) != 0) return;
     ++nbLayer;
     const i16 L = nbLayer;
     ResetLayerInfos(L);

@@ -22,6 +22,7 @@
 #include "core/progress.h"
 #include "core/write_failures.h"
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 #include "settings/settings.h"
 
 namespace ormex {
@@ -356,8 +357,8 @@ int compressFile(const char *path, const char *gzPath) {
 
 namespace {
 
-constexpr const char *kNotRegularFile = "not a regular file";
-constexpr const char *kNoFileNamed = "no file was named";
+constexpr const char *kNotRegularFile = kNotRegularFileReason;
+constexpr const char *kNoFileNamed = kNoFileNamedReason;
 
 // The problem of a file that OpenRegularFile refused, from errno and its reason.
 DocumentProblem OpenProblem(int error, const std::string &why) {
@@ -466,28 +467,10 @@ int uncompressFile(const char *gzPath, const char *name, u32 where) {
 
 namespace {
 
-// Opens with flags (O_NONBLOCK added: a named pipe with no partner would block), then keeps
-// the stream only for a regular file.
+// A stream on the regular file at path (OpenRegularFd, platform/regular_file.h).
 FILE *OpenRegular(const char *path, int flags, const char *how, std::string *why) {
-    if (!path || !path[0]) {
-        errno = ENOENT;
-        if (why) *why = kNoFileNamed;
-        return nullptr;
-    }
-    const int fd = open(path, flags | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        if (why) *why = std::strerror(errno);
-        return nullptr;
-    }
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        errno = EINVAL;
-        if (why) *why = kNotRegularFile;
-        return nullptr;
-    }
-    const int now = fcntl(fd, F_GETFL);
-    if (now >= 0) fcntl(fd, F_SETFL, now & ~O_NONBLOCK);
+    const int fd = OpenRegularFd(path, flags, why);
+    if (fd < 0) return nullptr;
     FILE *f = fdopen(fd, how);
     if (!f) {
         const int e = errno;
@@ -703,34 +686,12 @@ std::string DocumentProblemText(const DocumentFile &doc, const char *path) {
 }
 
 bool ReadWholeFile(const char *path, std::string &out, std::size_t maxSize, std::string *why) {
-    std::string refusal;
-    FILE *f = OpenRegularFile(path, &refusal);
-    if (!f) {
-        if (why) *why = refusal;
-        return false;
-    }
-    // Room for a regular file's size at once (one block instead of one per doubling; the
-    // fresh pages of each are dear at start-up, which reads the rotamer library this way).
-    struct stat st {};
-    if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-        out.reserve(out.size() + std::min(static_cast<std::size_t>(st.st_size), maxSize) + 1);
-    char buf[8192];
-    std::size_t n;
-    bool ok = true;
-    errno = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-        out.append(buf, n);
-        if (out.size() > maxSize) {
-            ok = false;
-            if (why) *why = "it holds more than " + std::to_string(maxSize) + " bytes";
-            break;
-        }
-    }
-    if (std::ferror(f)) {
-        ok = false;
-        if (why) *why = SystemReason(errno);
-    }
-    std::fclose(f);
+    std::string text;
+    const bool ok = ReadRegularFile(path ? path : "", &text, maxSize, why);
+    if (out.empty())
+        out.swap(text);
+    else
+        out += text;
     return ok;
 }
 

@@ -102,9 +102,8 @@ struct Bytes {
 int ReadFile(const char *path, Bytes &b, std::string *why = nullptr) {
     std::string reason;
     if (ReadWholeFile(path, b.data, kMaxReadBytes, &reason)) return 0;
-    if (b.data.size() >= kMaxReadBytes) return 2;
     if (why) *why = reason;
-    return 3;
+    return b.data.size() >= kMaxReadBytes ? 2 : 3;
 }
 
 // A note about a file: its text, then the file it is about ("TEXT (PATH)").
@@ -335,18 +334,44 @@ u32 ReadSurfaceMSMS(u16 layer, const char *facePath) {
     base = dot == std::string::npos || (slash != std::string::npos && dot < slash)
                ? std::string()
                : base.substr(0, dot);
+    const std::string cannotOpen =
+        "Can't open MSMS-VERTEX file. Please make sure file extensions are .face and .vert:";
+    // The vertex file: NAME.ver, else NAME.vert. A note names the first of them that is
+    // there but cannot be read (a folder, a named pipe, a device), else NAME.vert, and why.
     Bytes vb;
-    std::string why;
-    std::string vertPath = base + ".ver";
-    if (!base.empty() && ReadFile(vertPath.c_str(), vb) != 0) {
-        vertPath = base + ".vert";
-        if (ReadFile(vertPath.c_str(), vb, &why) != 0) base.clear();
+    std::string vertPath, why;
+    bool vertRead = false, named = false;
+    for (const char *extension : {".ver", ".vert"}) {
+        if (base.empty()) break;
+        const std::string candidate = base + extension;
+        std::string reason;
+        errno = 0;
+        const int code = ReadFile(candidate.c_str(), vb, &reason);
+        if (code == 0) {
+            vertPath = candidate;
+            vertRead = true;
+            break;
+        }
+        if (!named) {
+            vertPath = candidate;
+            why = reason;
+            named = !(code == 3 && errno == ENOENT);
+        }
+        vb.data.clear();
     }
     if (base.empty()) {
-        std::string text = "Can't open MSMS-VERTEX file. Please make sure file extensions are "
-                           ".face and .vert";
-        if (!why.empty()) text = FileNote(text + ":", vertPath, why);
-        ShowMessage(text.c_str(), 0);
+        // No vertex file can be named after the file given: the note names that file, and
+        // why it cannot be read when it cannot.
+        std::string reason;
+        if (std::FILE *f = OpenRegularFile(facePath, &reason)) {
+            std::fclose(f);
+            reason = "the name has no extension to find the vertex file by";
+        }
+        ShowMessage(FileNote(cannotOpen, facePath, reason).c_str(), 0);
+        return 1;
+    }
+    if (!vertRead) {
+        ShowMessage(FileNote(cannotOpen, vertPath, why).c_str(), 0);
         return 1;
     }
     NewSurface s;

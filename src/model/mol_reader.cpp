@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -290,24 +291,28 @@ class MolFileReader {
         // A counts line that gives fewer bonds than the record holds (cut short, a digit
         // lost) would leave the other bond lines unread without a word: the line after the
         // bonds must not be one more bond line.
-        const bool more = ReadLine(line, &len);
-        long a = 0, b = 0, type = 0;
-        if (more && ReadBondLine(line, len, &a, &b, &type) && a >= 1 && b >= 1)
-            return Damaged(*rec,
-                           "its counts line (line " + std::to_string(countsLine) + ") gives " +
-                               std::to_string(nBonds) + " bond" + (nBonds == 1 ? "" : "s") +
-                               ", but more bond lines follow (line " + std::to_string(line_) + ")");
+        if (const std::string *after = Peek(0)) {
+            long a = 0, b = 0, type = 0;
+            if (ReadBondLine(after->data(), after->size(), &a, &b, &type) && a >= 1 && b >= 1) {
+                ReadLine(line, &len);
+                return Damaged(
+                    *rec, "its counts line (line " + std::to_string(countsLine) + ") gives " +
+                              std::to_string(nBonds) + " bond" + (nBonds == 1 ? "" : "s") +
+                              ", but more bond lines follow (line " + std::to_string(line_) + ")");
+            }
+        }
         if (repeats)
             Note(*rec, std::to_string(repeats) + " bond line" + (repeats > 1 ? "s" : "") +
                            " repeat a bond read before (the first: bond " +
                            std::to_string(firstRepeat) +
                            "): each bond was kept once, with its first bond order");
-        // The line read after the bonds may already end the record.
-        if (more && !StartsWith(line, "$$$$")) SkipToNextRecord();
+        PassRestOfRecord(rec);
         return RecordRead::kRecord;
     }
 
     int Number() const { return number_; }
+    // Where the next line to be read starts in the file (-1 when it cannot be told).
+    long NextLineOffset() const { return ahead_.empty() ? std::ftell(f_) : ahead_.front().offset; }
     void Note(const MolRecord &rec, const std::string &what) {
         std::string name = rec.name;
         while (!name.empty() && name.back() == ' ')
@@ -318,26 +323,97 @@ class MolFileReader {
 
   private:
     // The next line of the file and its length (a NUL byte in it counts as a character);
-    // false at the end of the file.
+    // false at the end of the file. Lines looked at ahead (Peek) come first.
     bool ReadLine(char *line, std::size_t *len) {
+        if (!ahead_.empty()) {
+            const std::string &next = ahead_.front().text;
+            std::memcpy(line, next.data(), next.size());
+            line[next.size()] = 0;
+            *len = next.size();
+            ahead_.pop_front();
+            ++line_;
+            return true;
+        }
+        if (!ReadRaw(line, len)) return false;
+        ++line_;
+        return true;
+    }
+    bool ReadRaw(char *line, std::size_t *len) {
         LineSource src(f_);
         const LineRead r = ReadTextLine(src, line, kLineMax);
         if (!r.got) return false;
-        ++line_;
         *len = r.length;
         return true;
     }
-    // Lines up to and including the next "$$$$"; false at the end of the file.
-    bool SkipToNextRecord() {
+    // The k-th line after the last one read (0: the next one), read ahead without being
+    // taken; null past the end of the file.
+    const std::string *Peek(std::size_t k) {
         char line[kLineMax];
         std::size_t len = 0;
-        while (ReadLine(line, &len))
-            if (StartsWith(line, "$$$$")) return true;
-        return false;
+        while (ahead_.size() <= k) {
+            const long at = std::ftell(f_);
+            if (!ReadRaw(line, &len)) return nullptr;
+            ahead_.push_back({std::string(line, len), at});
+        }
+        return &ahead_[k].text;
     }
+    // Whether the next line begins a molecule: three lines on (after its name line, its
+    // program line and its comment line, none of them a "$$$$" line) comes a counts line. A
+    // counts line without "V2000" counts only where data items are expected (anyVersion):
+    // elsewhere the lines of a record may hold anything.
+    bool MoleculeBegins(bool anyVersion) {
+        for (std::size_t k = 0; k < 3; ++k) {
+            const std::string *l = Peek(k);
+            if (!l || EndsRecord(l->c_str())) return false;
+        }
+        const std::string *counts = Peek(3);
+        if (!counts || EndsRecord(counts->c_str())) return false;
+        if (!anyVersion && counts->find("V2000") == std::string::npos) return false;
+        long atoms = 0, bonds = 0;
+        const char *c = counts->data();
+        const std::size_t n = counts->size();
+        return FieldCount(c, n, 0, 3, 999, &atoms) && FieldCount(c, n, 3, 3, 999, &bonds) &&
+               atoms >= 1 && OtherCountsValid(c, n, 6, 33);
+    }
+    // The rest of a record after its bond lines (or after the line that showed it damaged):
+    // its property lines up to "M  END", then its data items (a "> <NAME>" header line, the
+    // value lines, a blank line), up to and including the "$$$$" line that ends it. A record
+    // whose "$$$$" line is missing ends where the next molecule begins (MoleculeBegins), so
+    // the next molecule is read as a record of its own; with rec, a note names the record.
+    void PassRestOfRecord(const MolRecord *rec) {
+        enum class Part { kProperties, kItemExpected, kItemValue } part = Part::kProperties;
+        char line[kLineMax];
+        std::size_t len = 0;
+        for (;;) {
+            const std::string *next = Peek(0);
+            if (!next) return; // the end of the file ends the record
+            if (EndsRecord(next->c_str())) {
+                ReadLine(line, &len);
+                return;
+            }
+            const bool itemExpected = part == Part::kItemExpected;
+            if (!(itemExpected && IsItemHeader(*next)) && MoleculeBegins(itemExpected)) {
+                if (rec)
+                    Note(*rec, "its \"$$$$\" line is missing: it ends where the next molecule "
+                               "begins (line " +
+                                   std::to_string(line_ + 1) + ")");
+                return;
+            }
+            ReadLine(line, &len);
+            const bool blank =
+                std::string_view(line, len).find_first_not_of(" \t\r") == std::string_view::npos;
+            if (part == Part::kProperties && StartsWith(line, "M  END"))
+                part = Part::kItemExpected;
+            else if (part == Part::kItemExpected && IsItemHeader(std::string(line, len)))
+                part = Part::kItemValue;
+            else if (part == Part::kItemValue && blank)
+                part = Part::kItemExpected;
+        }
+    }
+    static bool IsItemHeader(const std::string &line) { return !line.empty() && line[0] == '>'; }
     RecordRead Damaged(const MolRecord &rec, const std::string &what) {
         Note(rec, what + "; the record was left out");
-        SkipToNextRecord();
+        PassRestOfRecord(nullptr);
         return RecordRead::kSkip;
     }
     static bool EndsRecord(const char *line) { return StartsWith(line, "$$$$"); }
@@ -362,6 +438,11 @@ class MolFileReader {
     std::vector<std::string> *problems_;
     int number_ = 0;
     long line_ = 0; // the lines read (the number of the last one)
+    struct Ahead {
+        std::string text;
+        long offset; // where the line starts in the file
+    };
+    std::deque<Ahead> ahead_; // lines read from the file ahead of line_, in order
 };
 
 // Adds the record as group g of the layer; false when memory is short (nothing kept).
@@ -406,6 +487,22 @@ bool AddCompound(i16 layer, u16 g, const MolRecord &rec) {
 }
 
 } // namespace
+
+long SdRecordStart(std::FILE *f, long offset) {
+    if (!f || offset < 0) return -1;
+    std::rewind(f);
+    std::vector<std::string> problems; // said by the load of the record, not here
+    MolFileReader reader(f, &problems);
+    MolRecord rec;
+    for (;;) {
+        const long start = reader.NextLineOffset();
+        if (start < 0) return -1;
+        const RecordRead r = reader.Next(&rec);
+        const long end = reader.NextLineOffset();
+        // A record cut short by the end of the file holds the rest of it.
+        if (r == RecordRead::kEnd || end < 0 || offset < end) return start;
+    }
+}
 
 void SetMultipleBondNeighbours(GroupRecord *G) {
     if (!G || !G->bonds) return;

@@ -19,6 +19,12 @@ namespace ormex {
 // one compound was read, 1 otherwise (after its message).
 i16 Load_mol(i16 layer, const char *path, std::FILE *stream, u8 allRecords, u8 newLayer);
 
+// Where the record of the open SD file f that holds the byte at offset starts, the records
+// told apart as Load_mol reads them (a record without its "$$$$" line ends where the next
+// molecule begins); -1 when the file cannot be read. The file is read from its start; its
+// position is then anywhere.
+long SdRecordStart(std::FILE *f, long offset);
+
 // The plane neighbour of each double, triple or aromatic bond of a group: from the first
 // other bond of the group (in list order) that shares an atom with it, the atom that bond
 // adds (its partner when it starts at one of the two atoms, else its first atom); 0 when no

@@ -16,6 +16,7 @@
 #include "core/progress.h"
 #include "core/reset.h"
 #include "core/text_numbers.h"
+#include "core/write_failures.h"
 #include "model/disulfide.h"
 #include "model/geometry.h"
 #include "model/records.h"
@@ -116,12 +117,17 @@ bool EditLoopListLine(LoopListFile &list, u32 lineOffset, size_t from, size_t to
     list.moved = 0;
     if (!list.writeBack) return true;
     const std::string named = list.path.empty() ? std::string("of this window") : list.path;
-    const auto refuse = [&](const std::string &why) {
+    // writeFailed: the list could not be written (the user may not write it, a full disk),
+    // a failed write as a refused save is: a run without a screen then ends with a failure
+    // status.
+    const auto refuse = [&](const std::string &why, bool writeFailed = false) {
         list.lastEdit = {};
-        ShowMessage(("The scores of the loop could not be written into the list " + named + " (" +
-                     why + "): the list was left as it was.")
-                        .c_str(),
-                    0);
+        const std::string text = "The scores of the loop could not be written into the list " +
+                                 named + " (" + why + "): the list was left as it was.";
+        if (writeFailed)
+            ReportFailedWrite(text.c_str());
+        else
+            ShowMessage(text.c_str(), 0);
         return false;
     };
     if (!list.file) return refuse("it cannot be read");
@@ -164,7 +170,8 @@ bool EditLoopListLine(LoopListFile &list, u32 lineOffset, size_t from, size_t to
         if (fresh) std::fclose(fresh);
         const int why = errno;
         return refuse(why ? std::string("it cannot be written: ") + std::strerror(why)
-                          : std::string("it cannot be written"));
+                          : std::string("it cannot be written"),
+                      true);
     }
     std::fclose(list.file);
     list.file = fresh;

@@ -469,6 +469,8 @@ FileIdentity IdentityOf(const struct stat &st) {
     id.inode = st.st_ino;
     id.modifiedSeconds = st.st_mtim.tv_sec;
     id.modifiedNanoseconds = st.st_mtim.tv_nsec;
+    id.changedSeconds = st.st_ctim.tv_sec;
+    id.changedNanoseconds = st.st_ctim.tv_nsec;
     id.size = st.st_size;
     id.recorded = true;
     return id;

@@ -143,19 +143,24 @@ bool ParseProcessIdName(const char *text, long *pid);
 bool ProcessAlive(long pid);
 
 // A file as it was read: which file it is (device and inode), when it was last modified
-// and its size. A path still names that file, unchanged, when the identity at the path is
-// the same. Default: nothing recorded.
+// and changed (its data or its inode) and its size. A path still names that file, unchanged, when
+// the identity at the path is the same. Default: nothing recorded.
 struct FileIdentity {
     dev_t device = 0;
     ino_t inode = 0;
     time_t modifiedSeconds = 0;
     long modifiedNanoseconds = 0;
+    // The change time, which no one can set back: an edit in place whose modification time
+    // was put back (touch -r) still changes it.
+    time_t changedSeconds = 0;
+    long changedNanoseconds = 0;
     off_t size = 0;
     bool recorded = false;
     bool operator==(const FileIdentity &o) const {
         return recorded && o.recorded && device == o.device && inode == o.inode &&
                modifiedSeconds == o.modifiedSeconds &&
-               modifiedNanoseconds == o.modifiedNanoseconds && size == o.size;
+               modifiedNanoseconds == o.modifiedNanoseconds && changedSeconds == o.changedSeconds &&
+               changedNanoseconds == o.changedNanoseconds && size == o.size;
     }
     bool operator!=(const FileIdentity &o) const { return !(*this == o); }
 };

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 
 namespace ormex {
 
@@ -143,18 +144,11 @@ bool DecodePNG(const std::vector<u8> &data, std::vector<u8> *rgb, i32 *width, i3
     return true;
 }
 
-bool ReadWholeFile(const std::string &path, std::vector<u8> *data) {
-    std::FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    std::vector<u8> bytes;
-    u8 buf[65536];
-    std::size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        bytes.insert(bytes.end(), buf, buf + n);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
-    if (ok && data) *data = std::move(bytes);
-    return ok;
+bool ReadWholeFile(const std::string &path, std::vector<u8> *data, std::string *why) {
+    std::string bytes;
+    if (!ReadRegularFile(path, &bytes, static_cast<std::size_t>(-1), why)) return false;
+    if (data) data->assign(bytes.begin(), bytes.end());
+    return true;
 }
 
 bool WriteFileAtomically(const std::string &path, const void *data, std::size_t size) {

@@ -24,8 +24,9 @@ bool EncodePNG(const u8 *rgb, i32 width, i32 height, const std::vector<PngText> 
 // grey expanded); the text chunks when texts is given. False on data that is not a PNG.
 bool DecodePNG(const std::vector<u8> &data, std::vector<u8> *rgb, i32 *width, i32 *height,
                std::vector<PngText> *texts = nullptr);
-// The whole of a file; false when it cannot be read.
-bool ReadWholeFile(const std::string &path, std::vector<u8> *data);
+// The whole of a regular file (platform/regular_file.h: a named pipe or a device is refused
+// at once); false when it cannot be opened or read, *why (when given) saying why.
+bool ReadWholeFile(const std::string &path, std::vector<u8> *data, std::string *why = nullptr);
 // Writes data to path through a temporary file beside it that replaces path only when all
 // of it was written (platform/atomic_file.h); false when anything failed.
 bool WriteFileAtomically(const std::string &path, const void *data, std::size_t size);

@@ -57,15 +57,17 @@ std::string ViewFrameProblem(u32 width, i32 height) {
 }
 
 u32 pngout(const char *path, const char *rawPath, i32, u32 width, i32 height, u32 mode,
-           std::string *why) {
+           std::string *why, int *writeError) {
+    if (writeError) *writeError = 0;
     const auto fail = [why](const std::string &text) {
         if (why) *why = text;
         return 1u;
     };
     // A file that could not be made, filled or put in place: what the system said.
-    const auto writeFailed = [&fail]() {
-        const int error = errno;
-        return fail(std::strerror(error ? error : EIO));
+    const auto writeFailed = [&fail, writeError]() {
+        const int error = errno ? errno : EIO;
+        if (writeError) *writeError = error;
+        return fail(std::strerror(error));
     };
     if (!path || !*path || width == 0 || height <= 0 || mode > kPngOfPair)
         return fail("there is no picture to write");

@@ -21,9 +21,11 @@ enum : u32 {
 // "Software" = "Ormex" and "Title" = the full path of the file. 0 on success, 1 when the
 // frame cannot be read (no context, a frame smaller than asked), the raw file of mode 2
 // cannot be read or has too few rows, or the file cannot be written; then *why (when given)
-// says which, in words for a message.
+// says which, in words for a message, and *writeError (when given) tells a file that could
+// not be made, filled or put in place (the system's error number: a full disk, a file-size
+// limit) from a picture that could not be drawn or made (0).
 u32 pngout(const char *path, const char *rawPath, i32 source, u32 width, i32 height, u32 mode,
-           std::string *why = nullptr);
+           std::string *why = nullptr, int *writeError = nullptr);
 
 // Why the frame of width x height cannot be read from the graphic window's GL context now
 // (no context, or one smaller than that), in words for a message; empty when it can.

@@ -201,11 +201,21 @@ std::string RenderStereoPair(const std::string &scenePath) {
     }
     std::vector<u8> data[2], rgb[2];
     i32 w[2] = {0, 0}, h[2] = {0, 0};
-    for (int eye = 0; eye < 2; ++eye)
-        if (!ReadWholeFile(images[eye], &data[eye]) ||
-            !DecodePNG(data[eye], &rgb[eye], &w[eye], &h[eye]))
-            return "";
-    if (w[0] != w[1] || h[0] != h[1]) return "";
+    // A picture that cannot be joined is said, with its name and why.
+    const auto cannotJoin = [](const std::string &image, const std::string &why) {
+        ShowMessage(FileNote("Cannot join the stereo pair: the picture", image, why).c_str(), 0);
+        return std::string();
+    };
+    for (int eye = 0; eye < 2; ++eye) {
+        std::string why;
+        if (!ReadWholeFile(images[eye], &data[eye], &why)) return cannotJoin(images[eye], why);
+        if (!DecodePNG(data[eye], &rgb[eye], &w[eye], &h[eye]))
+            return cannotJoin(images[eye], "it is not a PNG image");
+    }
+    if (w[0] != w[1] || h[0] != h[1])
+        return cannotJoin(images[1], "it is " + std::to_string(w[1]) + " x " +
+                                         std::to_string(h[1]) + " pixels, the left eye's " +
+                                         std::to_string(w[0]) + " x " + std::to_string(h[0]));
     const size_t row = static_cast<size_t>(w[0]) * 3;
     std::vector<u8> pair(2 * row * h[0]);
     for (i32 v = 0; v < h[0]; ++v) {
@@ -244,7 +254,8 @@ u32 DoLaunchCommandLinePov(const char *scenePath) {
 u32 DoOpenPOV(const char *path) {
     struct stat st {};
     if (!path || stat(path, &st) != 0) {
-        ShowMessageCode("Problem spawning POV ", -errno, 0);
+        // The scene is named, with the system's reason.
+        ShowMessage(FileNote("Problem spawning POV", path ? path : "", errno).c_str(), 0);
         return 1;
     }
     OpenInDesktop(path);

@@ -300,17 +300,21 @@ void RunExport(int pattern, const ScriptCommandArgs &args) {
         const std::string path =
             ScriptFilePath(ArgString(args.values[0]), folder, "can't write file");
         bool called = false, fits = true, drawn = false;
+        int writeError = 0;
         const u32 r = WriteThroughTemporary(path, [&](const char *temp) {
             called = true;
             // The temporary file's path, longer than the target's, must fit too (said).
             fits = PutPathAndFilename(temp, true);
-            drawn = fits && DoSaveGLimage(0) == 0;
+            drawn = fits && DoSaveGLimage(0, nullptr, &writeError) == 0;
             return drawn ? 0 : 1;
         });
-        // The image file that cannot be made or put in place (a missing folder, a full disk)
-        // is said as such; an image that could not be drawn or written, as that.
+        // The image file that cannot be made, filled or put in place (a missing folder, a
+        // full disk, a file-size limit) is said with the system's reason; an image that could
+        // not be drawn, as that.
         if (!fits) return;
-        if (called && !drawn)
+        if (called && !drawn && writeError)
+            ReportFailedWrite(FileNote("Cannot write the image", path, writeError).c_str());
+        else if (called && !drawn)
             ReportFailedWrite(
                 ("Cannot write the image " + path + ": the 3D view could not be drawn.").c_str());
         else if (r != 0)

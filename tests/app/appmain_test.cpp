@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,31 @@ TEST_F(AppMainTest, TheQuitEventTakesTheRoadOfQuit) {
 TEST_F(AppMainTest, UnknownOptionsAreRefused) {
     EXPECT_EQ(Run({"--frobnicate"}), 2);
     EXPECT_FALSE(fs::exists(app_ / "temp"));
+}
+
+// "--" ends the options: the words after it are documents, one named like an option too
+// (here in the current folder), and the run opens them; without "--" such a name is an
+// unknown option.
+TEST_F(AppMainTest, TwoDashesEndTheOptions) {
+    fs::copy_file(fs::path(ORMEX_FIXTURES) / "pdb/mini.pdb", app_ / "--mini.pdb");
+    fs::copy_file(fs::path(ORMEX_FIXTURES) / "pdb/mini.pdb", app_ / "--");
+    const fs::path before = fs::current_path();
+    fs::current_path(app_);
+    struct Back {
+        fs::path to;
+        ~Back() { fs::current_path(to); }
+    } back{before};
+    EXPECT_EQ(Run({"--headless", "--mini.pdb"}), 2);
+    EXPECT_FALSE(fs::exists(app_ / "temp"));
+    // A second "--" is a document too.
+    EXPECT_EQ(Run({"--headless", "--", "--mini.pdb", "--"}), 0);
+    for (const std::string &f : headless::Failures())
+        ADD_FAILURE() << f;
+    std::ifstream recent(app_ / "usrstuff/recfiles.ini");
+    const std::string list((std::istreambuf_iterator<char>(recent)),
+                           std::istreambuf_iterator<char>());
+    EXPECT_NE(list.find((app_ / "--mini.pdb").string() + "\n"), std::string::npos) << list;
+    EXPECT_NE(list.find((app_ / "--").string() + "\n"), std::string::npos) << list;
 }
 
 TEST_F(AppMainTest, AMissingInstallationFileEndsTheProgramBeforeAnythingIsWritten) {

@@ -4,13 +4,17 @@
 // opened.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "align/secondary_structure.h"
@@ -21,6 +25,7 @@
 #include "core/fileutil.h"
 #include "core/folders.h"
 #include "core/ui_services.h"
+#include "core/write_failures.h"
 #include "installed_folders.h"
 #include "model/layers.h"
 #include "model/pdb_in.h"
@@ -309,10 +314,13 @@ TEST_F(LoopListWindowTest, ScoresThatCannotBeWrittenLeaveTheListAsItWas) {
     ASSERT_GE(slot, 0);
     headless::ResetHeadless();
     headless::SetMessageStream(nullptr);
+    ClearFailedWrites();
     {
         const FileSizeLimit limit(64);
         ClickLine(slot, 1);
     }
+    // A failed write, as a refused save is: a run without a screen ends with a failure status.
+    EXPECT_TRUE(AnyWriteFailed());
     std::string now;
     ASSERT_TRUE(ReadWholeFile(path.c_str(), now));
     EXPECT_EQ(now, was);
@@ -351,6 +359,8 @@ TEST_F(LoopListWindowTest, AListChangedOnDiskSinceItWasReadIsNotWrittenOver) {
     } cases[] = {
         {"replaced", "it changed on disk since it was opened; reopen it"},
         {"edited in place", "it changed on disk since it was opened; reopen it"},
+        {"edited in place, its times put back",
+         "it changed on disk since it was opened; reopen it"},
         {"removed", "it was removed from disk since it was opened"},
     };
     for (const auto &c : cases) {
@@ -374,6 +384,34 @@ TEST_F(LoopListWindowTest, AListChangedOnDiskSinceItWasReadIsNotWrittenOver) {
             ASSERT_NE(f, nullptr);
             std::fwrite(added.data(), 1, added.size(), f);
             std::fclose(f);
+        } else if (change == "edited in place, its times put back") {
+            // One character of a hit line changed (the size stays), then the access and
+            // modification times put back as `touch -r` does: only the change time, which
+            // no one can set, tells. It is looked at until it differs from the one read (the
+            // edit may come within one tick of the system's clock of the opening).
+            struct stat read {};
+            ASSERT_EQ(stat(path.c_str(), &read), 0);
+            users = original;
+            const std::size_t at = users.rfind("1a3a A    3 GAEN");
+            ASSERT_NE(at, std::string::npos);
+            users[at + 12] = 'N';
+            std::FILE *f = std::fopen(path.c_str(), "r+b");
+            ASSERT_NE(f, nullptr);
+            std::fseek(f, static_cast<long>(at + 12), SEEK_SET);
+            std::fputc('N', f);
+            std::fclose(f);
+            const struct timespec times[2] = {read.st_atim, read.st_mtim};
+            struct stat now {};
+            for (int tries = 0; tries < 400; ++tries) {
+                ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+                ASSERT_EQ(stat(path.c_str(), &now), 0);
+                if (now.st_ctim.tv_sec != read.st_ctim.tv_sec ||
+                    now.st_ctim.tv_nsec != read.st_ctim.tv_nsec)
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            ASSERT_EQ(now.st_mtim.tv_nsec, read.st_mtim.tv_nsec);
+            ASSERT_EQ(now.st_size, read.st_size);
         } else {
             std::filesystem::remove(path);
         }

@@ -869,6 +869,36 @@ TEST_F(TextWindowTest, AnSdCompoundLoadedFromTheListIsListedInTheLayersWindow) {
     KillWindow(&LayerWind);
 }
 
+// A click on a compound's name loads the record that holds it, as the reader tells the
+// records apart: after a record whose "$$$$" line is missing, the second name loads the
+// second molecule (it loaded the first one, named as the second).
+TEST_F(TextWindowTest, AnSdCompoundAfterARecordWithoutItsEndLineLoadsItself) {
+    const std::string first = "FIRST\n  test\n\n"
+                              "  2  1  0  0  0  0  0  0  0  0  2 V2000\n"
+                              "    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0\n"
+                              "    1.2050    0.0000    0.0000 O   0  0  0  0  0  0  0  0  0  0\n"
+                              "  1  2  2  0  0  0  0\nM  END\n> <COMMON_NAME>\nfirst\n\n";
+    const std::string second = "SECOND\n  test\n\n"
+                               "  3  0  0  0  0  0  0  0  0  0  2 V2000\n"
+                               "    0.0000    0.0000    0.0000 N   0  0  0  0  0  0  0  0  0  0\n"
+                               "    1.5000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0\n"
+                               "    3.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0\n"
+                               "M  END\n> <COMMON_NAME>\nsecond\n\n$$$$\n";
+    const int slot = Open(Write("c.sdf", first + second));
+    ASSERT_EQ(textFile[slot].kind, kTextSDFile);
+    ASSERT_EQ(textFile[slot].lineCount, 2u);
+    DoMolWindowClick(static_cast<u16>(slot), 1);
+    ASSERT_EQ(nbLayer, 0);
+    EXPECT_STREQ(PDB[0].name, "second");
+    ASSERT_EQ(PDB[0].nbGroups, 1);
+    EXPECT_STREQ(PDB[0].groups[0]->name, "SECOND");
+    EXPECT_EQ(PDB[0].groups[0]->atomCount, 3);
+    DoMolWindowClick(static_cast<u16>(slot), 0);
+    ASSERT_EQ(nbLayer, 1);
+    EXPECT_STREQ(PDB[1].groups[0]->name, "FIRST");
+    EXPECT_EQ(PDB[1].groups[0]->atomCount, 2);
+}
+
 TEST_F(TextWindowTest, AnSdCompoundIsNotLoadedWhenEveryLayerIsInUse) {
     const int slot = Open(Write("c.sdf", "mol\n> <COMMON_NAME>\naspirin\n$$$$\n"));
     ASSERT_EQ(textFile[slot].kind, kTextSDFile);

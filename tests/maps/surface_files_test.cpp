@@ -3,6 +3,8 @@
 // GRASP readers, parent atoms against a direct scan, and potentials put on vertices.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cerrno>
 #include <cmath>
@@ -311,9 +313,58 @@ TEST_F(SurfaceFiles, MsmsTetrahedronIsRead) {
     EXPECT_EQ(ReadSurfaceMSMS(0, Path("t.face").c_str()), 1u);
     EXPECT_EQ(LastMessage(), About("Can't read FACE - file.", Path("t.face")));
     EXPECT_EQ(ReadSurfaceMSMS(0, (dir_ / "noext").string().c_str()), 1u);
-    EXPECT_EQ(LastMessage(),
-              "Can't open MSMS-VERTEX file. Please make sure file extensions are .face and .vert");
+    EXPECT_EQ(LastMessage(), Missing("Can't open MSMS-VERTEX file. Please make sure file "
+                                     "extensions are .face and .vert:",
+                                     Path("noext")));
     EXPECT_EQ(PDB[0].surfVertices, before);
+}
+
+// A face file or a vertex file that cannot be read (a named pipe, a device, a folder, a file
+// that is not there) is refused at once with a note that names it and says why; a face file
+// named without an extension names itself (no vertex file can be named after it). The
+// layer's surface stays as it was.
+TEST_F(SurfaceFiles, MsmsFilesThatCannotBeReadAreNamedWithTheReason) {
+    MakeLayer(0, "A");
+    const std::string vertices = "# MSMS solvent excluded surface vertices for t\n#\n"
+                                 "      3       1  1.00  1.50\n"
+                                 "  0.0 0.0 0.0  0 0 1  0 1 1\n  1.0 0.0 0.0  0 0 1  0 1 1\n"
+                                 "  0.0 1.0 0.0  0 0 1  0 1 1\n";
+    ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(Path("piped.face").c_str(), 0600), 0);
+    Spit(Path("piped.vert"), vertices);
+    std::filesystem::create_directory(Path("folder"));
+    std::filesystem::create_directory(Path("folder.face"));
+    Spit(Path("plain"), "");
+    std::filesystem::create_directory(Path("both.ver"));
+    Spit(Path("both.face"), "");
+    const std::string vertex =
+        "Can't open MSMS-VERTEX file. Please make sure file extensions are .face and .vert: ";
+    const std::string notRegular = ": not a regular file.";
+    const struct {
+        const char *what;
+        std::string face;
+        std::string note;
+    } cases[] = {
+        {"a named pipe", Path("pipe"), vertex + Path("pipe") + notRegular},
+        {"a device", "/dev/zero", vertex + "/dev/zero" + notRegular},
+        {"a folder", Path("folder"), vertex + Path("folder") + notRegular},
+        {"a file without an extension", Path("plain"),
+         vertex + Path("plain") + ": the name has no extension to find the vertex file by."},
+        {"a folder with an extension", Path("folder.face"),
+         vertex + Path("folder.vert") + ": " + std::strerror(ENOENT) + "."},
+        {"a vertex file that is a folder", Path("both.face"),
+         vertex + Path("both.ver") + notRegular},
+        {"a face file that is a named pipe", Path("piped.face"),
+         "Cannot open MSMS-FACE - file " + Path("piped.face") + notRegular},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        headless::ResetHeadless();
+        headless::SetMessageStream(nullptr);
+        EXPECT_EQ(ReadSurfaceMSMS(0, c.face.c_str()), 1u);
+        EXPECT_EQ(LastMessage(), c.note);
+        EXPECT_EQ(PDB[0].surfVertices, nullptr);
+    }
 }
 
 // A GRASP file: records framed by length marks, big-endian numbers.

@@ -448,6 +448,67 @@ TEST_F(MolReaderTest, ARecordCutBeforeItsEndLeavesTheNextRecordsWhole) {
     }
 }
 
+// A record without its "$$$$" line ends where the next molecule begins: where data items
+// are expected (after "M  END", or after the blank line that ends an item), a line followed
+// three lines on by a counts line (its name line: a blank one too), and elsewhere after the
+// bonds a line followed by a counts line of version V2000. The record loads, a note names
+// it and the line where the next one begins, and the next molecules load whole (they were
+// read as the record's data items, and lost without a word).
+TEST_F(MolReaderTest, ARecordWithoutItsEndLineEndsWhereTheNextMoleculeBegins) {
+    // The record without its last line ("$$$$"): it ends with "M  END" (line 8).
+    const auto withoutEnd = [](const std::string &record) {
+        return record.substr(0, record.size() - 5);
+    };
+    const std::string first = withoutEnd(Record("FIRST", {"C", "O"}, {{1, 2, 2}}));
+    const std::string items = "> <ID>\n1\n\n> <NOTE>\nseen twice\n\n";
+    const std::string second = Record("SECOND", {"N", "C", "C"}, {{1, 2, 1}, {2, 3, 1}});
+    std::string unversioned = second;
+    unversioned.replace(unversioned.find(" V2000"), 6, "");
+    const std::string third = Record("THIRD", {"S"}, {});
+    const struct {
+        const char *what;
+        std::string text; // the first record, the next molecule
+        const char *secondName;
+        long begins; // the line where the next molecule begins
+    } cases[] = {
+        {"after its data items", first + items + second, "SECOND", 15},
+        {"without data items", first + second, "SECOND", 9},
+        {"without an M  END line", first.substr(0, first.size() - 7) + second, "SECOND", 8},
+        {"a blank name line", first + items + Record("", {"N", "C", "C"}, {{1, 2, 1}, {2, 3, 1}}),
+         "", 15},
+        {"a counts line without its version", first + items + unversioned, "SECOND", 15},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetAllGlobals();
+        headless::ResetHeadless();
+        ASSERT_EQ(OpenText("no_end.sdf", c.text + third), 0);
+        ASSERT_EQ(PDB[0].nbGroups, 3);
+        EXPECT_EQ(Name(0, 0), "FIRST");
+        EXPECT_EQ(Name(0, 1), c.secondName);
+        EXPECT_EQ(Name(0, 2), "THIRD");
+        EXPECT_EQ(PDB[0].groups[0]->atomCount, 2);
+        EXPECT_EQ(PDB[0].groups[1]->atomCount, 3);
+        EXPECT_EQ(PDB[0].groups[1]->bondCount, 2u);
+        EXPECT_EQ(PDB[0].groups[2]->atomCount, 1);
+        EXPECT_TRUE(Shown("no_end.sdf: record 1 (FIRST): its \"$$$$\" line is missing: it ends "
+                          "where the next molecule begins (line " +
+                          std::to_string(c.begins) + ")"));
+        EXPECT_FALSE(Shown("record 2")) << c.what;
+        EXPECT_FALSE(Shown("record 3")) << c.what;
+    }
+    // Data items whose lines look like counts lines (values of digits and blanks) stay data
+    // items of their record: nothing is said and nothing more is read.
+    ResetAllGlobals();
+    headless::ResetHeadless();
+    const std::string numbers = withoutEnd(Record("NUMBERS", {"C"}, {})) +
+                                "> <PAIRS>\n  1  2\n  3  4\n  5  6\n  7  8\n\n$$$$\n";
+    ASSERT_EQ(OpenText("numbers.sdf", numbers + third), 0);
+    ASSERT_EQ(PDB[0].nbGroups, 2);
+    EXPECT_EQ(Name(0, 1), "THIRD");
+    EXPECT_TRUE(headless::Messages().empty());
+}
+
 TEST_F(MolReaderTest, NothingReadableFails) {
     EXPECT_EQ(OpenText("empty.sdf", ""), -1);
     EXPECT_TRUE(Shown("empty.sdf: no compound could be read"));

@@ -99,12 +99,13 @@ TEST_F(HeadlessLimits, ReplayKeysGiveTheirCharacterCodesAndModifiers) {
     }
 }
 
-// A folder given as the replay file is refused like a missing file, not run as an empty
-// replay that would end in success.
+// A folder given as the replay file is refused like a missing file, with the reason, not run
+// as an empty replay that would end in success.
 TEST_F(HeadlessLimits, AFolderIsNoReplayFile) {
     std::string error;
     EXPECT_FALSE(headless::LoadReplayFile(ORMEX_FIXTURES, &error));
-    EXPECT_EQ(error, std::string("cannot read the replay file ") + ORMEX_FIXTURES);
+    EXPECT_EQ(error, std::string("cannot read the replay file ") + ORMEX_FIXTURES +
+                         ": not a regular file");
 }
 
 // A program that sleeps "for ever" (the largest sleep) still gets the next scripted event

@@ -2,6 +2,10 @@
 // reported with their number.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <string>
+
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 
@@ -137,7 +141,8 @@ TEST_F(Replay, BadLinesAreNamed) {
 TEST_F(Replay, AMissingFileIsReported) {
     std::string error;
     EXPECT_FALSE(headless::LoadReplayFile("/nonexistent/replay.txt", &error));
-    EXPECT_EQ(error, "cannot read the replay file /nonexistent/replay.txt");
+    EXPECT_EQ(error, std::string("cannot read the replay file /nonexistent/replay.txt: ") +
+                         std::strerror(ENOENT));
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -131,7 +133,8 @@ TEST_F(PovLaunchTest, TheProgramIsFoundOnThePathUnlessTheSettingNamesAnother) {
 TEST_F(PovLaunchTest, OpeningAMissingSceneSaysSo) {
     EXPECT_EQ(DoOpenPOV((dir_ / "none.pov").c_str()), 1u);
     ASSERT_FALSE(headless::Messages().empty());
-    EXPECT_EQ(headless::Messages().back().rfind("Problem spawning POV ", 0), 0u);
+    EXPECT_EQ(headless::Messages().back(), "Problem spawning POV " + (dir_ / "none.pov").string() +
+                                               ": " + std::strerror(ENOENT) + ".");
     std::ofstream(dir_ / "there.pov") << "x";
     EXPECT_EQ(DoOpenPOV((dir_ / "there.pov").c_str()), 0u);
 }
@@ -165,6 +168,26 @@ TEST_F(PovLaunchTest, AStereoPairRendersEachEyesSceneAndJoinsThemLeftEyeFirst) {
     ASSERT_EQ(h, 3);
     EXPECT_EQ(rgb[0], 255);   // left half: the left eye
     EXPECT_EQ(rgb[3 * 7], 0); // right half: the right eye
+}
+
+// A stereo pair whose pictures cannot be joined (the ray tracer wrote something that is not
+// a PNG image) says which picture and why, and opens nothing.
+TEST_F(PovLaunchTest, AStereoPictureThatIsNoImageIsNamed) {
+    const fs::path program = FakeRayTracer(0);
+    std::snprintf(gPovRayProgram, sizeof gPovRayProgram, "%s", program.c_str());
+    gPovSgiStereo = 1;
+    const fs::path scene = dir_ / "pair.pov";
+    std::ofstream(scene) << "x";
+    EXPECT_EQ(DoLaunchCommandLinePov(scene.c_str()), 1u);
+    EXPECT_TRUE(headless::OpenedInDesktop().empty());
+    ASSERT_FALSE(headless::Messages().empty());
+    const std::string &note = headless::Messages().back();
+    EXPECT_EQ(note.rfind("Cannot join the stereo pair: the picture " +
+                             fs::canonical(dir_ / "temp").string() + "/",
+                         0),
+              0u)
+        << note;
+    EXPECT_NE(note.find("/scene.png: it is not a PNG image."), std::string::npos) << note;
 }
 
 } // namespace

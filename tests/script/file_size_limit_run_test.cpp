@@ -71,4 +71,27 @@ TEST_F(FileSizeLimitRun, ASavePastTheLimitKeepsTheFormerFile) {
     EXPECT_EQ(ormex::testing_util::ReadFile(target), "the former file\n");
 }
 
+// An image export past the limit says the system's reason (it said that the 3D view could
+// not be drawn, which it was), leaves no file and fails the run; the script goes on.
+TEST_F(FileSizeLimitRun, AnImagePastTheLimitSaysTheSystemsReason) {
+    // Below the size of the image of the 3D view (about 4 KB).
+    fileSizeLimit_ = 2048;
+    const fs::path target = home_ / "view.png";
+    const fs::path script = home_ / "image.txt";
+    std::ofstream(script) << "please do\nprint on stdout;\nexport png as \"" << target.string()
+                          << "\";\nprint \"after the export\";\nthank you\n";
+    StartHeadless({(fs::path(ORMEX_FIXTURES) / "pdb/mini.pdb").string(), script.string()});
+    const int status = WaitForEnd();
+    ASSERT_NE(status, -1) << "still running\n" << Output();
+    EXPECT_EQ(status, 1) << Output(); // a failed write
+    const std::string out = Output();
+    EXPECT_NE(
+        out.find("Cannot write the image " + target.string() + ": " + std::strerror(EFBIG) + ".\n"),
+        std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("could not be drawn"), std::string::npos) << out;
+    EXPECT_NE(out.find("after the export"), std::string::npos) << out;
+    EXPECT_FALSE(fs::exists(target));
+}
+
 } // namespace

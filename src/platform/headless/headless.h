@@ -18,6 +18,7 @@
 // answer is "unforeseen": it fails with a message naming it (see Failures()) and gets the cancel
 // answer. Alerts with a single button need no answer: their text goes to the message log.
 #pragma once
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -163,8 +164,13 @@ const std::vector<ColorPickerShown> &ColorPickersShown();
 bool ClipboardImage(std::vector<u8> *rgb, i32 *width, i32 *height);
 
 // --- replay files (format in docs/platform.md) -----------------------------------------
+// The largest replay file read: 16 MiB, some 800,000 lines of events (a replay is written
+// by hand or by a test; a larger "file" is a device or a mistake).
+constexpr std::size_t kMaxReplayFileBytes = std::size_t{16} << 20;
 // Reads a replay file and queues its events and answers; false with *error naming the
-// line when it cannot be read.
+// line when it cannot be parsed, or the file and the reason when it cannot be read: only a
+// regular file of at most kMaxReplayFileBytes is read (a named pipe, a device, a folder or a
+// socket is refused at once).
 bool LoadReplayFile(const std::string &path, std::string *error);
 bool LoadReplayText(const std::string &text, std::string *error);
 // At the end of a run: every answer not taken becomes a failure. True when the run had

@@ -4,11 +4,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "platform/headless/internal.h"
+#include "platform/regular_file.h"
 
 namespace ormex::headless {
 
@@ -414,17 +413,15 @@ bool LoadReplayText(const std::string &text, std::string *error) {
 }
 
 bool LoadReplayFile(const std::string &path, std::string *error) {
-    // A folder opens like a file but reads as nothing: refuse it rather than run an empty
-    // replay.
-    std::error_code ec;
-    std::ifstream in(path, std::ios::binary);
-    if (!in || std::filesystem::is_directory(path, ec)) {
-        if (error) *error = "cannot read the replay file " + path;
+    // Only a regular file, opened without waiting (a named pipe would wait for a writer
+    // that may never come, and no quit signal would end the wait) and read within a bound
+    // (a device such as /dev/zero never ends).
+    std::string text, why;
+    if (!ReadRegularFile(path, &text, kMaxReplayFileBytes, &why)) {
+        if (error) *error = "cannot read the replay file " + path + ": " + why;
         return false;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return LoadReplayText(ss.str(), error);
+    return LoadReplayText(text, error);
 }
 
 } // namespace ormex::headless
