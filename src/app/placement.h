@@ -3,6 +3,7 @@
 // another window, and where the screen has room over no other window of the program, as
 // near as possible to where it asked to be.
 #pragma once
+#include <optional>
 #include <vector>
 
 #include "platform/platform.h"
@@ -46,6 +47,24 @@ Rect PlaceNewWindow(const Rect &wanted, i16 minWidth, i16 minHeight,
                     const std::vector<std::vector<Rect>> &ratherClear, const Rect &screen,
                     const FrameMargins &frame = {}, bool heightCuts = false);
 
+// The place nearest to the wanted one where the window has its whole height (`wanted`'s; its
+// width may be cut down to `minWidth` to end before a rectangle on its right): in the first
+// tier of `ratherClear` with room for it, else clear of `keepClear` alone; none when no place
+// on the screen has room for that height.
+std::optional<Rect> PlaceWholeWindow(const Rect &wanted, i16 minWidth,
+                                     const std::vector<Rect> &keepClear,
+                                     const std::vector<std::vector<Rect>> &ratherClear,
+                                     const Rect &screen, const FrameMargins &frame = {});
+
+// The place of a window that opens whole wherever the screen has a place for it (that of
+// PlaceWholeWindow) and is cut only where none has room: then the tallest place clear of
+// `keepClear` sets its height, and a place over fewer windows (in the order of the tiers)
+// is taken when it is at least half as tall; none when not even `minHeight` has a place.
+std::optional<Rect> PlaceTallestWindow(const Rect &wanted, i16 minWidth, i16 minHeight,
+                                       const std::vector<Rect> &keepClear,
+                                       const std::vector<std::vector<Rect>> &ratherClear,
+                                       const Rect &screen, const FrameMargins &frame = {});
+
 // Whether a window that wants `wanted` (content) opens there over a 3D view that was moved
 // onto the screen: the place lies on the screen with its frame, its title bar meets the view
 // (`view`, with its frame) nowhere, and the window meets none of `keepClear` nor of `others`
@@ -78,5 +97,11 @@ std::vector<std::vector<Rect>> WindowAreasToLeaveUncovered(WindowRef self = null
 // the side windows keep their places and sizes when the view's place was mended.
 Rect PlaceAmongWindows(const Rect &wanted, i16 minHeight, i16 minWidth = 0,
                        bool heightCuts = false);
+// The same for a window that opens at its whole height wherever the screen has a place for it
+// and is cut only where none has room, as little as the screen and the other windows make it
+// (PlaceTallestWindow among the windows on the screen, the view moved onto the screen as
+// above; the text windows). When not even `minHeight` has a place,
+// the place of PlaceAmongWindows.
+Rect PlaceTallestAmongWindows(const Rect &wanted, i16 minHeight, i16 minWidth = 0);
 
 } // namespace ormex

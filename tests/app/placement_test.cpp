@@ -2,6 +2,7 @@
 // title bar, as near as they can to where they asked to be.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "app/layers_window.h"
@@ -175,6 +176,39 @@ TEST(PlaceNewWindow, AWindowThatScrollsItsLinesOpensLowerBelowTheView) {
     const Rect tall = PlaceNewWindow(wanted, 325, 90, hard, tiers, screen, {}, true);
     EXPECT_TRUE(Meets(Frame(tall), view));
     EXPECT_GE(tall.bottom - tall.top, 90);
+}
+
+// Where no place has room for the whole height, the window is cut as little as a place over
+// no other window allows when that place is at least half the tallest place there is (over
+// other windows, clear of their title bars), else to that tallest place; never to the room
+// below where it asked. With no place even for its least height there is none.
+TEST(PlaceTallestWindow, AWindowIsCutOnlyAsTheScreenAndTheOtherWindowsMakeIt) {
+    const Rect screen{0, 0, 1000, 1000};
+    struct Case {
+        const char *what;
+        i16 otherTop; // another window over the bottom left, 600 pixels wide
+        Rect wanted;
+        i16 minHeight;
+        std::optional<Rect> expected;
+    };
+    const Case cases[] = {
+        {"a free place", 500, Sized(100, 100, 300, 200), 50, Sized(100, 100, 300, 200)},
+        {"whole beside the other window", 500, Sized(100, 100, 700, 200), 50,
+         Sized(100, 601, 700, 200)},
+        // 900 pixels wide, no room beside it: 440 pixels above it, the tallest place (480)
+        // below its title bar over it.
+        {"cut above the other window", 500, Sized(100, 50, 700, 900), 100, Sized(40, 50, 440, 900)},
+        // 160 pixels above it, less than half of the 760 below its title bar.
+        {"cut over the other window", 220, Sized(100, 50, 900, 900), 100, Sized(240, 50, 760, 900)},
+        {"no place for the least height", 500, Sized(100, 50, 700, 900), 500, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        const Rect other = Frame(Sized(c.otherTop, 0, static_cast<i16>(1000 - c.otherTop), 600));
+        const std::optional<Rect> got =
+            PlaceTallestWindow(c.wanted, static_cast<i16>(c.wanted.right - c.wanted.left),
+                               c.minHeight, {TitleBarOf(other)}, {{other}}, screen);
+        EXPECT_EQ(got, c.expected) << c.what;
+    }
 }
 
 // While the 3D view stands where it was moved onto the screen, a side window whose own place
