@@ -137,7 +137,7 @@ Point LargestContentOnScreen() {
 Rect PlaceNewWindow(const Rect &wanted, i16 minWidth, i16 minHeight,
                     const std::vector<Rect> &keepClear,
                     const std::vector<std::vector<Rect>> &ratherClear, const Rect &screen,
-                    const FrameMargins &frame, bool heightCuts) {
+                    const FrameMargins &frame) {
     // A least size the screen has no room for is the screen's: the window is cut to it
     // rather than run off the screen (a size saved on a larger screen, or grown by the user).
     const Point room = LargestContent(screen, frame);
@@ -151,10 +151,7 @@ Rect PlaceNewWindow(const Rect &wanted, i16 minWidth, i16 minHeight,
     const i32 asked =
         std::max<i32>(minHeight, std::min<i32>(wanted.bottom - wanted.top,
                                                bottommost - std::max<i32>(wanted.top, screenTop)));
-    // A window that scrolls its lines may be cut to its least height in every tier, the cut
-    // counting as a move of its length.
-    const i32 first = heightCuts ? std::max<i32>(1, minHeight) : asked;
-    for (const i32 lowest : {first, std::max<i32>(minHeight, asked / 2)})
+    for (const i32 lowest : {asked, std::max<i32>(minHeight, asked / 2)})
         for (const std::vector<Rect> &tier : ratherClear)
             if (auto place =
                     FreePlace(wanted, minWidth, lowest, Joined(keepClear, tier), screen, frame))
@@ -323,11 +320,11 @@ i16 WidthDownTo(const Rect &wanted, i16 minWidth) {
 
 } // namespace
 
-Rect PlaceAmongWindows(const Rect &wanted, i16 minHeight, i16 minWidth, bool heightCuts) {
+Rect PlaceAmongWindows(const Rect &wanted, i16 minHeight, i16 minWidth) {
     const Surroundings s = SurroundingsNow();
     if (StaysWhereItAsked(wanted, s)) return wanted;
     return PlaceNewWindow(wanted, WidthDownTo(wanted, minWidth), minHeight, s.keepClear, s.tiers,
-                          s.screen, s.frame, heightCuts);
+                          s.screen, s.frame);
 }
 
 Rect PlaceTallestAmongWindows(const Rect &wanted, i16 minHeight, i16 minWidth) {

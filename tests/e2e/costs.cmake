@@ -10,6 +10,7 @@ set(ormex_e2e_costs
   alignment_energy_panel 10
   alignment_rename 10
   alignment_window 20
+  alignment_window_grow 22
   alignment_window_potential 66
   build_add_residue_density 18
   build_fit_peptides 19
