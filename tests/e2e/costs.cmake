@@ -86,5 +86,6 @@ set(ormex_e2e_costs
   window_manager 19
   window_placement 43
   windows_and_choosers 30
+  windows_open_readable 22
   windows_stay_on_screen 34
 )
