@@ -21,6 +21,9 @@ source "$(dirname "$0")/e2e_lib.bash"
 start_wm_on_entries 1ubi 1hel 1ejg
 PANEL=$(wait_window '^Control Panel$') || fail "the control panel did not open after the load"
 LOGWIN=$(wait_window '/inputlog[0-9]+\.txt$') || fail "the load log did not open"
+# Read once the window stands where it asked to be (a window just shown may first stand
+# where the window manager put it).
+wait_idle
 expect_on_screen "$LOGWIN" "the load log of the three entries"
 command_key "$LOGWIN" ctrl+w
 wait_gone_id "$LOGWIN"
