@@ -255,17 +255,17 @@ i16 HeightOnScreenFrom(i32 top, i16 height) {
     return std::max(LeastAlignHeight(height), SnapToWholeLines(std::min<i32>(height, room)));
 }
 
-// The sizes the user may give the window (whole window, scroll bar included), never a least
-// size above the size it has: 340 pixels wide, its panel and three lines high; at most as high
-// as every line and one more, with room for the panel.
-void SetAlignSizeLimits() {
+// The sizes the user may give the window (whole window, scroll bar included), set before the
+// window takes the size `width` x `height` (a window manager keeps a window within them):
+// 340 pixels wide, its panel and three lines high, never above that size; at most as high as
+// every line and one more, with room for the panel, never below it.
+void SetAlignSizeLimits(i16 width, i16 height) {
     if (!AlignWind.window) return;
-    const Rect now = GetWindowContentRect(AlignWind.window);
     const i32 lines = static_cast<i32>(gAlignWindowDrawList.size());
     const i32 most = (lines + 1) * LineHeight() + kAlignPanelHeight + 16;
-    SetWindowSizeLimits(AlignWind.window, static_cast<i16>(std::min<i32>(340, now.right)),
-                        std::min(HeightForLines(3), now.bottom), 9999,
-                        static_cast<i16>(std::max<i32>(most, now.bottom)));
+    SetWindowSizeLimits(AlignWind.window, static_cast<i16>(std::min<i32>(340, width)),
+                        std::min(HeightForLines(3), height), 9999,
+                        static_cast<i16>(std::max<i32>(most, height)));
 }
 
 } // namespace
@@ -316,11 +316,12 @@ void AlignResize() {
     // it keeps its place and width.
     const i16 height =
         HeightOnScreenFrom(GetWindowBounds(AlignWind.window).top, WantedAlignHeight());
+    const i16 width = static_cast<i16>(AlignWind.content.right + 15);
+    SetAlignSizeLimits(width, height);
     if (height != AlignWind.content.bottom) {
-        SizeWindow(AlignWind.window, static_cast<i16>(AlignWind.content.right + 15), height);
+        SizeWindow(AlignWind.window, width, height);
         AlignWind.content.bottom = height;
     }
-    SetAlignSizeLimits();
     PlaceBars();
     updateAlignVerticalScrollbar(); // the scroll value is kept within the new range
     UpdateHorizontalRange();
@@ -341,6 +342,7 @@ void AlignGrow(i16 width, i16 height) {
     i16 right = static_cast<i16>(std::max<i32>(width - 15, kAlignNamesWidth + column));
     right = static_cast<i16>(right - right % column);
     const i16 bottom = SnapToWholeLines(height);
+    SetAlignSizeLimits(static_cast<i16>(right + 15), bottom);
     if (right + 15 != width || bottom != height)
         SizeWindow(w, static_cast<i16>(right + 15), bottom);
     // A corner dragged up or left moves the content's corner too.
@@ -352,7 +354,6 @@ void AlignGrow(i16 width, i16 height) {
     // the window's lines.
     gAlignUserHeight =
         bottom == AlignWindowContentHeight() ? 0 : static_cast<i16>(bottom - AlignPanelTop());
-    SetAlignSizeLimits();
     PlaceBars();
     updateAlignVerticalScrollbar();
     if (AlignWind.vScrollBar) SetControlValue(AlignWind.vScrollBar, 0);
@@ -461,7 +462,7 @@ u32 CreateAlignWind(i16 scroll) {
         AlignWind.window,
         Rect{P, width, static_cast<i16>(height - kAlignStripHeight), static_cast<i16>(width + 15)},
         "", 0, 0, 1, kScrollBarControl);
-    SetAlignSizeLimits();
+    SetAlignSizeLimits(static_cast<i16>(width + 15), height);
     PlaceBars();
     updateAlignVerticalScrollbar();
     SetControlValue(AlignWind.vScrollBar, 0);
