@@ -25,6 +25,10 @@ void ResizeAlignWindow();
 // layers give are not the lines it shows, ResizeAlignWindow. The idle pass calls it before
 // it draws, and the window before it answers the pointer.
 void AlignWindowFollowLayers();
+// The user or the window manager gave the open window a new size (its whole window, scroll
+// bars included): the size is snapped to whole columns and lines, the window lays itself out
+// for it and is drawn again.
+void GrowAlignWindow(i16 width, i16 height);
 // Makes the window when it is closed (an open one is left as it is): what a load does when
 // the setting gAutoShowAlignWind asks for the window.
 void OpenAlignWindow();
@@ -42,6 +46,7 @@ struct AlignWindowHooks {
     void (*updateScrollbar)() = nullptr;
     void (*resize)() = nullptr;
     void (*followLayers)() = nullptr;
+    void (*grow)(i16 width, i16 height) = nullptr;
     void (*open)() = nullptr;
     i32 (*visibleColumns)() = nullptr;
     void (*hover)(Point where) = nullptr;

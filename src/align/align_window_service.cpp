@@ -32,6 +32,9 @@ void ResizeAlignWindow() {
 void AlignWindowFollowLayers() {
     if (gHooks.followLayers) gHooks.followLayers();
 }
+void GrowAlignWindow(i16 width, i16 height) {
+    if (gHooks.grow) gHooks.grow(width, height);
+}
 void OpenAlignWindow() {
     if (gHooks.open) gHooks.open();
 }

@@ -275,6 +275,17 @@ void DoGrow(WindowRef window, i16 width, i16 height) {
         // The window keeps being the one the window manager sized (made anew, it would
         // lose a maximised state and its place); of a run of sizes only the last is drawn.
         if (!LaterResizeQueued(window)) FollowGraphicWindowSize(width, height);
+        return;
+    }
+    // A window manager resizes a window from any edge or corner: one dragged up or left has
+    // moved its content's corner too, and the record follows it as it follows a move.
+    if (WindowRecord *r = RecordOfWindow(window)) {
+        const Rect placed = GetWindowBounds(window);
+        r->top = placed.top;
+        r->left = placed.left;
+    }
+    if (window == AlignWind.window) {
+        GrowAlignWindow(width, height);
     } else if (window == ControlWind.window) {
         GrowControlPanel(width, height);
     } else if (window == LayerWind.window) {

@@ -93,6 +93,25 @@ void RedrawLayersAndGraphic() {
 }
 
 // ---------------------------------------------------------------- scroll bar and size
+// Set once the user (or the window manager) gave the open window its height: it keeps that
+// height as layers come and go. A window made anew takes the height of its layers again.
+bool gLayerWindowSizedByUser = false;
+
+// The open window takes the height of a window made now for the layers there are, unless the
+// user gave it one; its least height goes first, since a window manager keeps a window at
+// least that high.
+void FitHeightToLayers() {
+    if (gLayerWindowSizedByUser) return;
+    const i32 lh = LineHeight();
+    const i16 height = LayerWindowHeight(LayerCount(), lh);
+    if (height == LayerWind.content.bottom) return;
+    const i16 fixedWidth = kLayerWindowWidth + 15;
+    SetWindowSizeLimits(LayerWind.window, fixedWidth,
+                        static_cast<i16>(std::min<i32>(6 * lh, height)), fixedWidth, 9999);
+    SizeWindow(LayerWind.window, fixedWidth, height);
+    LayerWind.content.bottom = height;
+}
+
 void PlaceScrollBar() {
     if (!LayerWind.vScrollBar) return;
     MoveControl(LayerWind.vScrollBar, kLayerWindowWidth, 0);
@@ -300,6 +319,7 @@ void CreateLayerWindow() {
     }
     const i32 lh = LineHeight();
     const i16 height = LayerWindowHeight(LayerCount(), lh);
+    gLayerWindowSizedByUser = false;
     if (!OpenListWindow(LayerWind, "Layers Info", kLayerWindowWidth, height,
                         static_cast<i16>(std::min<i32>(6 * lh, height)), 0))
         return;
@@ -320,6 +340,7 @@ void updateLayerInfoScrollbar() {
 
 void ResizeLayerWindow() {
     if (!LayerWind.window) return;
+    FitHeightToLayers();
     PlaceScrollBar();
     updateLayerInfoScrollbar();
     gMustRedrawWindow |= kRedrawLayersInfo;
@@ -328,7 +349,10 @@ void ResizeLayerWindow() {
 void LayersWindowFollowLayers() {
     if (!LayerWind.window || !LayerWind.vScrollBar) return;
     const i32 max = std::max<i32>(LayerCount() - LayerWind.visibleLines, 0);
-    if (GetControlMaximum(LayerWind.vScrollBar) != max) ResizeLayerWindow();
+    const bool heightFollows =
+        !gLayerWindowSizedByUser &&
+        LayerWind.content.bottom != LayerWindowHeight(LayerCount(), LineHeight());
+    if (GetControlMaximum(LayerWind.vScrollBar) != max || heightFollows) ResizeLayerWindow();
 }
 
 void AutoScrollLayerInfo(i16 layer) {
@@ -362,6 +386,7 @@ void RecreateLayerWind() {
 void GrowLayerWindow(i16 width, i16 height) {
     WindowRef w = LayerWind.window;
     if (!w || width <= 0 || height <= 0 || LaterResizeQueued(w)) return;
+    gLayerWindowSizedByUser = true;
     const i32 lh = LineHeight();
     const i32 lines = std::max(0, (height - 25) / lh);
     const i16 h = static_cast<i16>(lh * lines);

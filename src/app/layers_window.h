@@ -35,11 +35,13 @@ i32 DoLayerWindClick(i16 x, i16 y);
 // A mouse-down in the content: the scroll bar or the rows.
 void LayerWindowContentClick(Point local);
 // Refit the scroll bar (visible lines, range) after the window or the number of layers
-// changed; ResizeLayerWindow also places the bar along the window's height and redraws.
+// changed; ResizeLayerWindow also gives the window the height of a window made now for the
+// layers there are (unless the user gave it a height), places the bar along the window's
+// height and redraws.
 void updateLayerInfoScrollbar();
 void ResizeLayerWindow();
-// Refits the list when the number of layers changed since it was last fitted, whatever
-// added or removed them (the idle pass calls it).
+// Refits the window and its list when the number of layers changed since they were last
+// fitted, whatever added or removed them (the idle pass calls it).
 void LayersWindowFollowLayers();
 // Scrolls so that the layer's line is visible.
 void AutoScrollLayerInfo(i16 layer);
@@ -50,7 +52,7 @@ u8 RenameLayerByDialog(i16 layer);
 // When the window is open, closes it and creates it again (after a line-height change).
 void RecreateLayerWind();
 // The window manager resized the window to width x height: the height is cut to whole
-// lines, the scroll bar follows.
+// lines, the scroll bar follows; the window keeps that height as layers come and go.
 void GrowLayerWindow(i16 width, i16 height);
 
 // The next blink-cycle state of a layer's flags: neither or only "+" (0x1000000) gives

@@ -62,7 +62,7 @@ std::optional<Rect> FreePlace(const Rect &wanted, i32 narrowest, i32 lowest,
     // rectangle to keep clear (its frame one pixel off the rectangle), and against the
     // screen's edges.
     std::vector<i32> lefts = {wanted.left, leftmost, rightmost - width};
-    std::vector<i32> tops = {wanted.top, screenTop};
+    std::vector<i32> tops = {wanted.top, screenTop, bottommost - height};
     for (const Rect &r : clear) {
         lefts.push_back(r.right + m.left + 1);
         lefts.push_back(r.left - m.right - width - 1);
@@ -137,7 +137,7 @@ Point LargestContentOnScreen() {
 Rect PlaceNewWindow(const Rect &wanted, i16 minWidth, i16 minHeight,
                     const std::vector<Rect> &keepClear,
                     const std::vector<std::vector<Rect>> &ratherClear, const Rect &screen,
-                    const FrameMargins &frame, bool heightCuts) {
+                    const FrameMargins &frame) {
     // A least size the screen has no room for is the screen's: the window is cut to it
     // rather than run off the screen (a size saved on a larger screen, or grown by the user).
     const Point room = LargestContent(screen, frame);
@@ -151,10 +151,7 @@ Rect PlaceNewWindow(const Rect &wanted, i16 minWidth, i16 minHeight,
     const i32 asked =
         std::max<i32>(minHeight, std::min<i32>(wanted.bottom - wanted.top,
                                                bottommost - std::max<i32>(wanted.top, screenTop)));
-    // A window that scrolls its lines may be cut to its least height in every tier, the cut
-    // counting as a move of its length.
-    const i32 first = heightCuts ? std::max<i32>(1, minHeight) : asked;
-    for (const i32 lowest : {first, std::max<i32>(minHeight, asked / 2)})
+    for (const i32 lowest : {asked, std::max<i32>(minHeight, asked / 2)})
         for (const std::vector<Rect> &tier : ratherClear)
             if (auto place =
                     FreePlace(wanted, minWidth, lowest, Joined(keepClear, tier), screen, frame))
@@ -173,6 +170,74 @@ Rect PlaceNewWindow(const Rect &wanted, i16 minWidth, i16 minHeight,
     const i32 h = std::min<i32>(height, std::max<i32>(bottommost - top, lowest));
     return Rect{static_cast<i16>(top), static_cast<i16>(left), static_cast<i16>(top + h),
                 static_cast<i16>(left + width)};
+}
+
+std::optional<Rect> PlaceWholeWindow(const Rect &wanted, i16 minWidth,
+                                     const std::vector<Rect> &keepClear,
+                                     const std::vector<std::vector<Rect>> &ratherClear,
+                                     const Rect &screen, const FrameMargins &frame) {
+    const i32 height = wanted.bottom - wanted.top;
+    for (const std::vector<Rect> &tier : ratherClear)
+        if (auto place =
+                FreePlace(wanted, minWidth, height, Joined(keepClear, tier), screen, frame))
+            return place;
+    return FreePlace(wanted, minWidth, height, keepClear, screen, frame);
+}
+
+namespace {
+
+// The tallest window, from `wanted`'s height down to `lowest`, with a free place clear of
+// `clear`, and that place; none when not even `lowest` has one. (A place for a height has
+// room for any lower one: the height is found by halving.)
+std::optional<Rect> TallestFreePlace(const Rect &wanted, i32 narrowest, i32 lowest,
+                                     const std::vector<Rect> &clear, const Rect &screen,
+                                     const FrameMargins &frame) {
+    const auto at = [&](i32 height) {
+        Rect asked = wanted;
+        asked.bottom = static_cast<i16>(wanted.top + height);
+        return FreePlace(asked, narrowest, height, clear, screen, frame);
+    };
+    i32 high = wanted.bottom - wanted.top;
+    if (auto place = at(high)) return place;
+    i32 low = std::min<i32>(std::max<i32>(lowest, 1), high);
+    std::optional<Rect> best = at(low);
+    if (!best) return std::nullopt;
+    while (high - low > 1) {
+        const i32 mid = low + (high - low) / 2;
+        if (auto place = at(mid)) {
+            low = mid;
+            best = place;
+        } else {
+            high = mid;
+        }
+    }
+    return best;
+}
+
+i32 HeightOf(const Rect &r) {
+    return r.bottom - r.top;
+}
+
+} // namespace
+
+std::optional<Rect> PlaceTallestWindow(const Rect &wanted, i16 minWidth, i16 minHeight,
+                                       const std::vector<Rect> &keepClear,
+                                       const std::vector<std::vector<Rect>> &ratherClear,
+                                       const Rect &screen, const FrameMargins &frame) {
+    if (auto place = PlaceWholeWindow(wanted, minWidth, keepClear, ratherClear, screen, frame))
+        return place;
+    // Cut: the tallest place anywhere (clear of the tool window and the title bars) sets the
+    // height. A place over fewer windows, in the order of the tiers, is taken when it is at
+    // least half as tall (a long help text beside the load log rather than over it).
+    const std::optional<Rect> tallest =
+        TallestFreePlace(wanted, minWidth, minHeight, keepClear, screen, frame);
+    if (!tallest) return std::nullopt;
+    const i32 enough = std::max<i32>(minHeight, HeightOf(*tallest) / 2);
+    for (const std::vector<Rect> &tier : ratherClear)
+        if (auto place =
+                TallestFreePlace(wanted, minWidth, enough, Joined(keepClear, tier), screen, frame))
+            return place;
+    return tallest;
 }
 
 Rect PlaceNewWindow(const Rect &wanted, i16 minHeight, const std::vector<Rect> &keepClear,
@@ -218,27 +283,60 @@ bool StaysOverMovedView(const Rect &wanted, const std::vector<Rect> &keepClear,
            std::none_of(others.begin(), others.end(), meets);
 }
 
-Rect PlaceAmongWindows(const Rect &wanted, i16 minHeight, i16 minWidth, bool heightCuts) {
+namespace {
+
+// The screen now, the frame the window manager gives, and what a new window must and should
+// rather leave uncovered.
+struct Surroundings {
+    Rect screen;
+    FrameMargins frame;
+    std::vector<Rect> keepClear;
+    std::vector<std::vector<Rect>> tiers;
+};
+Surroundings SurroundingsNow() {
+    return {Rect{0, 0, screenHeight, screenWidth}, GetFrameMargins(), WindowAreasToKeepClear(),
+            WindowAreasToLeaveUncovered()};
+}
+
+// The 3D view moved onto the screen when it opened (left partly off it at the last quit) is
+// no reason for a side window to leave its own place or size: one whose place is on the
+// screen and covers only the view (its title bar too, from the right), its own title bar
+// clear of it, opens there.
+bool StaysWhereItAsked(const Rect &wanted, const Surroundings &s) {
+    if (!GraphicWind.window || !GraphicWindowStandsWhereMovedOntoScreen() || s.tiers.size() < 2)
+        return false;
+    const Rect view = GetWindowBounds(GraphicWind.window);
+    const Rect viewBar = TitleBarOf(view, s.frame);
+    std::vector<Rect> clear;
+    for (const Rect &r : s.keepClear)
+        if (!(r == viewBar)) clear.push_back(r);
+    return StaysOverMovedView(wanted, clear, s.tiers[1], Framed(view, s.frame), s.screen, s.frame);
+}
+
+i16 WidthDownTo(const Rect &wanted, i16 minWidth) {
     const i16 width = static_cast<i16>(wanted.right - wanted.left);
-    const Rect screen{0, 0, screenHeight, screenWidth};
-    const FrameMargins frame = GetFrameMargins();
-    const std::vector<Rect> keepClear = WindowAreasToKeepClear();
-    const std::vector<std::vector<Rect>> tiers = WindowAreasToLeaveUncovered();
-    // The 3D view moved onto the screen when it opened (left partly off it at the last quit)
-    // is no reason for a side window to leave its own place or size: one whose place is on
-    // the screen and covers only the view (its title bar too, from the right), its own title
-    // bar clear of it, opens there.
-    if (GraphicWind.window && GraphicWindowStandsWhereMovedOntoScreen() && tiers.size() > 1) {
-        const Rect view = GetWindowBounds(GraphicWind.window);
-        const Rect viewBar = TitleBarOf(view, frame);
-        std::vector<Rect> clear;
-        for (const Rect &r : keepClear)
-            if (!(r == viewBar)) clear.push_back(r);
-        if (StaysOverMovedView(wanted, clear, tiers[1], Framed(view, frame), screen, frame))
-            return wanted;
-    }
-    return PlaceNewWindow(wanted, minWidth > 0 ? std::min(minWidth, width) : width, minHeight,
-                          keepClear, tiers, screen, frame, heightCuts);
+    return minWidth > 0 ? std::min(minWidth, width) : width;
+}
+
+} // namespace
+
+Rect PlaceAmongWindows(const Rect &wanted, i16 minHeight, i16 minWidth) {
+    const Surroundings s = SurroundingsNow();
+    if (StaysWhereItAsked(wanted, s)) return wanted;
+    return PlaceNewWindow(wanted, WidthDownTo(wanted, minWidth), minHeight, s.keepClear, s.tiers,
+                          s.screen, s.frame);
+}
+
+Rect PlaceTallestAmongWindows(const Rect &wanted, i16 minHeight, i16 minWidth) {
+    const Surroundings s = SurroundingsNow();
+    if (StaysWhereItAsked(wanted, s)) return wanted;
+    const i16 width = WidthDownTo(wanted, minWidth);
+    if (auto place =
+            PlaceTallestWindow(wanted, width, minHeight, s.keepClear, s.tiers, s.screen, s.frame))
+        return *place;
+    // Not even its least height has a place: the rules of PlaceAmongWindows, which end with
+    // the wanted place moved and cut to lie inside the screen.
+    return PlaceNewWindow(wanted, width, minHeight, s.keepClear, s.tiers, s.screen, s.frame);
 }
 
 } // namespace ormex

@@ -3,6 +3,7 @@
 // another window, and where the screen has room over no other window of the program, as
 // near as possible to where it asked to be.
 #pragma once
+#include <optional>
 #include <vector>
 
 #include "platform/platform.h"
@@ -37,14 +38,29 @@ Rect PlaceNewWindow(const Rect &wanted, i16 minHeight, const std::vector<Rect> &
 // height it would have at the wanted place (at least `minHeight`); only when no tier has
 // room for that height, the tiers are tried again with the height cut to half of it (not
 // below `minHeight`). Its width may be cut, down to `minWidth`, to end before a rectangle
-// on its right; a cut counts as a move of its length. With `heightCuts` (a window that
-// scrolls its lines) its height too may be cut in every tier, down to `minHeight`, a cut
-// counting as a move of its length: it opens in the room below a window rather than over
-// it or far from where it asked.
+// on its right; a cut counts as a move of its length.
 Rect PlaceNewWindow(const Rect &wanted, i16 minWidth, i16 minHeight,
                     const std::vector<Rect> &keepClear,
                     const std::vector<std::vector<Rect>> &ratherClear, const Rect &screen,
-                    const FrameMargins &frame = {}, bool heightCuts = false);
+                    const FrameMargins &frame = {});
+
+// The place nearest to the wanted one where the window has its whole height (`wanted`'s; its
+// width may be cut down to `minWidth` to end before a rectangle on its right): in the first
+// tier of `ratherClear` with room for it, else clear of `keepClear` alone; none when no place
+// on the screen has room for that height.
+std::optional<Rect> PlaceWholeWindow(const Rect &wanted, i16 minWidth,
+                                     const std::vector<Rect> &keepClear,
+                                     const std::vector<std::vector<Rect>> &ratherClear,
+                                     const Rect &screen, const FrameMargins &frame = {});
+
+// The place of a window that opens whole wherever the screen has a place for it (that of
+// PlaceWholeWindow) and is cut only where none has room: then the tallest place clear of
+// `keepClear` sets its height, and a place over fewer windows (in the order of the tiers)
+// is taken when it is at least half as tall; none when not even `minHeight` has a place.
+std::optional<Rect> PlaceTallestWindow(const Rect &wanted, i16 minWidth, i16 minHeight,
+                                       const std::vector<Rect> &keepClear,
+                                       const std::vector<std::vector<Rect>> &ratherClear,
+                                       const Rect &screen, const FrameMargins &frame = {});
 
 // Whether a window that wants `wanted` (content) opens there over a 3D view that was moved
 // onto the screen: the place lies on the screen with its frame, its title bar meets the view
@@ -72,11 +88,16 @@ std::vector<std::vector<Rect>> WindowAreasToLeaveUncovered(WindowRef self = null
 // of PlaceNewWindow among the windows on the screen (screenWidth x screenHeight) with the
 // platform's frame margins (GetFrameMargins), the tiers of WindowAreasToLeaveUncovered
 // included. The width is cut only down to
-// `minWidth` (0: the width asked for is kept); `heightCuts` as for PlaceNewWindow. While the
+// `minWidth` (0: the width asked for is kept). While the
 // 3D view stands where it was moved onto the screen when it opened, a window whose own place
 // is on the screen and covers nothing but the view (its title bar clear of it) opens there:
 // the side windows keep their places and sizes when the view's place was mended.
-Rect PlaceAmongWindows(const Rect &wanted, i16 minHeight, i16 minWidth = 0,
-                       bool heightCuts = false);
+Rect PlaceAmongWindows(const Rect &wanted, i16 minHeight, i16 minWidth = 0);
+// The same for a window that opens at its whole height wherever the screen has a place for it
+// and is cut only where none has room, as little as the screen and the other windows make it
+// (PlaceTallestWindow among the windows on the screen, the view moved onto the screen as
+// above; the text windows and the alignment window). When not even `minHeight` has a place,
+// the place of PlaceAmongWindows.
+Rect PlaceTallestAmongWindows(const Rect &wanted, i16 minHeight, i16 minWidth = 0);
 
 } // namespace ormex

@@ -276,6 +276,13 @@ u32 WidthInCharacters(const TextFileRecord &t) {
     }
 }
 
+// The height of a text window of `lines` lines whose content begins at `top`: ten pixels a
+// line and 50 more, ending at least 50 pixels above the screen's bottom, never below 50.
+i32 TextWindowHeight(u32 lines, i32 top) {
+    const i32 h = static_cast<i32>(std::min<u32>(lines, 100000)) * 10 + 50;
+    return std::max(std::min(h, screenHeight - top - 50), 50);
+}
+
 // Set while a load's log opens in the place of the previous log's window, which the user
 // may have chosen: that place is kept as it is.
 bool gKeepNextTextPlace = false;
@@ -287,21 +294,26 @@ bool CreateTextWindow(u16 slot, u32 width, const std::string &title) {
     i32 p = static_cast<i32>(std::min<u32>(width, 4000)) * 7 + 25;
     p = std::min(p, hBar ? screenWidth - w.left - 20 : screenWidth - 20);
     i32 right = std::max(p, 90);
-    i32 h = static_cast<i32>(std::min<u32>(t.lineCount, 100000)) * 10 + 50;
-    h = std::min(h, screenHeight - w.top - 50);
-    h = std::max(h, 50);
+    i32 h = 50;
     const i32 extra = hBar ? 16 : 0; // the horizontal bar below the text
     if (gKeepNextTextPlace) {
         // The kept place stays, the window is cut to end on the screen with its frame.
         const FrameMargins frame = GetFrameMargins();
         right = std::max(std::min<i32>(right, screenWidth - frame.right - w.left), 90);
-        h = std::max(std::min<i32>(h, screenHeight - frame.bottom - w.top - extra), 50);
+        h = std::max(std::min<i32>(TextWindowHeight(t.lineCount, w.top),
+                                   screenHeight - frame.bottom - w.top - extra),
+                     50);
     } else {
-        // Opened where it covers neither the tool window nor a title bar, inside the screen.
+        // Its height is the one it has at the top of the screen, wherever its slot last stood
+        // (a slot whose window was moved low opened a few lines high). It opens at that height
+        // where the screen has any place for it (over other windows but the tool window and
+        // the title bars, if need be), and is cut only where none has room, as little as the
+        // screen and the other windows make it.
+        h = TextWindowHeight(t.lineCount, kFirstContentTop);
         const Rect placed =
-            PlaceAmongWindows(Rect{w.top, w.left, static_cast<i16>(w.top + h + extra),
-                                   static_cast<i16>(w.left + right)},
-                              static_cast<i16>(50 + extra));
+            PlaceTallestAmongWindows(Rect{w.top, w.left, static_cast<i16>(w.top + h + extra),
+                                          static_cast<i16>(w.left + right)},
+                                     static_cast<i16>(50 + extra));
         w.top = placed.top;
         w.left = placed.left;
         right = placed.right - placed.left;

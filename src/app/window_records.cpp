@@ -4,6 +4,7 @@
 // windows when every layer was disposed of.
 #include "app/window_records.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/idle.h"
@@ -32,6 +33,7 @@ WindowRecord CavityWind;
 WindowRecord PlotWind;
 WindowRecord textWind[kMaxTextWindows];
 u32 gLayerWindowLineHeight = 12;
+i16 gAlignUserHeight = 0;
 
 i16 screenWidth = 1024;
 i16 screenHeight = 768;
@@ -48,6 +50,7 @@ void ResetWindowRecords() {
     ResetGraphicWindow();
     gGraphicWindowZoomed = GraphicZoomState{};
     gLayerWindowLineHeight = 12;
+    gAlignUserHeight = 0;
     ToolWind.top = 40;
     ToolWind.left = 4;
 }
@@ -181,18 +184,27 @@ WindowRecord &RecordOf(SavedWindow which) {
     return ToolWind; // not reached: every other saved window is listed
 }
 
+// The alignment window's saved height is the one the user gave it (0: the height of its
+// lines): the window takes the height of its lines when it opens unless the user sized it.
 WindowGeometry GeometryOf(SavedWindow which) {
     const WindowRecord &r = RecordOf(which);
-    return {r.top, r.left, r.content, r.stereoTop, r.stereoRect};
+    WindowGeometry g{r.top, r.left, r.content, r.stereoTop, r.stereoRect};
+    if (which == SavedWindow::Alignment) g.content.bottom = gAlignUserHeight;
+    return g;
 }
 
 void SetGeometryOf(SavedWindow which, const WindowGeometry &g) {
     WindowRecord &r = RecordOf(which);
+    const i16 height = r.content.bottom;
     r.top = g.top;
     r.left = g.left;
     r.content = g.content;
     r.stereoTop = g.stereoTop;
     r.stereoRect = g.stereoRect;
+    if (which == SavedWindow::Alignment) {
+        gAlignUserHeight = std::max<i16>(0, g.content.bottom);
+        r.content.bottom = height; // the window's own height while it is open
+    }
 }
 
 void ScreenSizeOf(i16 *width, i16 *height) {

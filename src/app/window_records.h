@@ -24,6 +24,11 @@ extern WindowRecord CavityWind;  // surfaces and cavities window
 extern WindowRecord PlotWind;    // plot window (only ever closed)
 extern WindowRecord textWind[kMaxTextWindows];
 
+// The height the user gave the alignment window's content, its energy panel left out; 0 while
+// the window takes the height of its lines. The window keeps it when it is made again, and
+// the preferences file keeps it as the window's content height.
+extern i16 gAlignUserHeight;
+
 // Line height of the layers window in pixels: 12 with the normal alignment font, 8 with the
 // small one (the alignment preferences set it).
 extern u32 gLayerWindowLineHeight;

@@ -422,12 +422,24 @@ bool GeometryFits(i32 top, i32 left, i32 width, i32 height) {
            top + height < screen.height - 8;
 }
 
-// The 3D view left partly off the screen (or saved on a larger screen) comes back at the
-// size it had, within the screen's, moved onto the screen; the frame places it exactly when
-// it opens (it knows the window manager's frame). False for a size that is no size.
-bool MoveGraphicOntoScreen(i32 *top, i32 *left, i32 *width, i32 *height) {
+// The windows whose size is the user's (the 3D view, and the alignment window, the
+// Ramachandran plot and the control panel, which the user grows): one that does not fit the
+// rule above keeps its size. Such a window stands where the frame put it, often with its
+// frame against the screen's bottom or right edge, past the rule's 8 pixels (the window
+// manager's bottom edge is 5 pixels high), or was left partly off the screen or saved on a
+// larger screen.
+bool SizeIsTheUsers(SavedWindow which) {
+    return which == SavedWindow::Graphic || which == SavedWindow::Alignment ||
+           which == SavedWindow::Ramachandran || which == SavedWindow::ControlPanel;
+}
+
+// Such a window comes back at the size it had, within the screen's, moved onto the screen;
+// the frame places it exactly when it opens (it knows the window manager's frame). False for a
+// size that is no size (the alignment window's height 0 is one: the height of its lines).
+bool MoveOntoScreen(SavedWindow which, i32 *top, i32 *left, i32 *width, i32 *height) {
     const Screen screen = ScreenSize();
-    if (*width <= 0 || *height <= 0) return false;
+    const i32 leastHeight = which == SavedWindow::Alignment ? 0 : 1;
+    if (*width <= 0 || *height < leastHeight) return false;
     *width = std::min(*width, std::max(screen.width, 1));
     *height = std::min(*height, std::max(screen.height - 20, 1));
     *left = std::clamp(*left, 0, std::max(0, screen.width - 9 - *width));
@@ -446,7 +458,7 @@ void ApplyGeometry(SavedWindow which, const i64 v[4]) {
         height = 55;
     }
     if (!GeometryFits(top, left, width, height) &&
-        (which != SavedWindow::Graphic || !MoveGraphicOntoScreen(&top, &left, &width, &height)))
+        (!SizeIsTheUsers(which) || !MoveOntoScreen(which, &top, &left, &width, &height)))
         return;
     WindowGeometry win = GetWindowGeometry(which);
     win.top = static_cast<i16>(top);

@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "app/events.h"
 #include "app/idle.h"
 #include "app/layers_window.h"
 #include "app/window_records.h"
 #include "dialogs/entry_dialogs.h"
+#include "platform/backend.h"
 #include "platform/headless/headless.h"
 #include "side_windows_fixture.h"
 
@@ -270,6 +272,44 @@ TEST_F(LayersWindowTest, ResizingKeepsWholeLinesAndOnlyTheLastOfARunCounts) {
     EXPECT_EQ(LayerWind.visibleLines, 7);
     EXPECT_EQ(GetControlMaximum(LayerWind.vScrollBar), 3);
     EXPECT_EQ(GetControlBounds(LayerWind.vScrollBar).bottom, 12 * 6 + 13);
+}
+
+// The window takes the height a window made now for the layers there are has, as layers go
+// (a removal) and come (any road, at the next idle pass); it kept the height of the layers it
+// opened with. A height the user gave it is kept as they come and go.
+TEST_F(LayersWindowTest, TheWindowTakesTheHeightOfTheLayersThereAre) {
+    Open(4);
+    ASSERT_EQ(LayerWind.content.bottom, 70);
+    for (const i16 left : {3, 2, 1}) {
+        DoRemoveLayer(0);
+        EXPECT_EQ(LayerWind.content.bottom, LayerWindowHeight(left, 12)) << left << " layers";
+        EXPECT_EQ(GetWindowContentRect(LayerWind.window).bottom, LayerWind.content.bottom);
+        EXPECT_EQ(LayerWind.visibleLines, left);
+        EXPECT_LE(LayerWind.window->minHeight, LayerWind.content.bottom) << "a least height the"
+                                                                            " window can keep";
+    }
+    MakeTestLayer(1, 3);
+    DoIdle(0, TickCount());
+    EXPECT_EQ(LayerWind.content.bottom, 46) << "a layer added by any road";
+    // The user's height stays.
+    GrowLayerWindow(kLayerWindowWidth + 15, 100);
+    ASSERT_EQ(LayerWind.content.bottom, 12 * 6 + 27);
+    DoRemoveLayer(0);
+    MakeTestLayer(1, 3);
+    MakeTestLayer(2, 3);
+    DoIdle(0, TickCount());
+    EXPECT_EQ(LayerWind.content.bottom, 12 * 6 + 27);
+}
+
+// A border dragged up or left moves the window's corner as it sizes it: the record follows,
+// so that the window is made again (and saved) where it now stands.
+TEST_F(LayersWindowTest, AResizeFromTheTopLeftCornerMovesTheRecordToo) {
+    Open(10);
+    MoveWindow(LayerWind.window, 300, 200);
+    SizeWindow(LayerWind.window, kLayerWindowWidth + 15, 150);
+    DoGrow(LayerWind.window, kLayerWindowWidth + 15, 150);
+    EXPECT_EQ(LayerWind.top, 200);
+    EXPECT_EQ(LayerWind.left, 300);
 }
 
 TEST_F(LayersWindowTest, RemovingALayerRefitsTheList) {

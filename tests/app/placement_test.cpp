@@ -2,6 +2,7 @@
 // title bar, as near as they can to where they asked to be.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "app/layers_window.h"
@@ -153,28 +154,56 @@ TEST(PlaceNewWindow, WindowsGoWhereTheyCoverNoOtherWindowWhenThereIsRoom) {
     }
 }
 
-// A window whose height may be cut like its width (the alignment window, which scrolls its
-// lines) opens in the room below the view at a lower height, rather than over the view's
-// bottom edge, where a click in the view buries its title bar; the same window that may not
-// be cut goes over the view (above). Where even its least height has no room below the view,
-// it still goes over the view.
-TEST(PlaceNewWindow, AWindowThatScrollsItsLinesOpensLowerBelowTheView) {
+// A window that opens whole wherever the screen has a place for it (the text windows, the
+// alignment window): where the room below the view is too low for the alignment window's
+// lines, it goes over the view's bottom edge at its whole height, rather than into that room
+// cut to a line and a half.
+TEST(PlaceTallestWindow, AWindowOpensWholeOverTheViewWhereTheRoomBelowItIsTooLow) {
     const Rect screen{0, 0, 1024, 1280};
     const Rect tool = Frame(Sized(40, 20, 55, 640));
     const Rect view = Frame(Sized(115, 20, 824, 995));
     const Rect panel = Frame(Sized(40, 1045, 924, 185));
     const std::vector<Rect> hard = {TitleBarOf(view), TitleBarOf(panel), tool};
     const std::vector<std::vector<Rect>> tiers = {{view, panel, tool}, {panel, tool}};
-    const Rect wanted = Sized(924, 4, 100, 1085);
-    const Rect low = PlaceNewWindow(wanted, 325, 49, hard, tiers, screen, {}, true);
-    EXPECT_EQ(low, (Rect{static_cast<i16>(view.bottom + kTitleBarHeight + 1), 4, 1024,
-                         static_cast<i16>(panel.left - 1)}));
-    for (const Rect &r : {view, panel, tool})
-        EXPECT_FALSE(Meets(Frame(low), r));
-    // A least height taller than the room below the view: over the view, as before.
-    const Rect tall = PlaceNewWindow(wanted, 325, 90, hard, tiers, screen, {}, true);
-    EXPECT_TRUE(Meets(Frame(tall), view));
-    EXPECT_GE(tall.bottom - tall.top, 90);
+    const auto placed = PlaceTallestWindow(Sized(924, 4, 100, 1085), 325, 49, hard, tiers, screen);
+    ASSERT_TRUE(placed.has_value());
+    EXPECT_EQ(*placed, (Rect{924, 4, 1024, static_cast<i16>(panel.left - 1)}));
+    EXPECT_TRUE(Meets(Frame(*placed), view)) << "over the view's bottom edge";
+    for (const Rect &r : {panel, tool, TitleBarOf(view)})
+        EXPECT_FALSE(Meets(Frame(*placed), r));
+}
+
+// Where no place has room for the whole height, the window is cut as little as a place over
+// no other window allows when that place is at least half the tallest place there is (over
+// other windows, clear of their title bars), else to that tallest place; never to the room
+// below where it asked. With no place even for its least height there is none.
+TEST(PlaceTallestWindow, AWindowIsCutOnlyAsTheScreenAndTheOtherWindowsMakeIt) {
+    const Rect screen{0, 0, 1000, 1000};
+    struct Case {
+        const char *what;
+        i16 otherTop; // another window over the bottom left, 600 pixels wide
+        Rect wanted;
+        i16 minHeight;
+        std::optional<Rect> expected;
+    };
+    const Case cases[] = {
+        {"a free place", 500, Sized(100, 100, 300, 200), 50, Sized(100, 100, 300, 200)},
+        {"whole beside the other window", 500, Sized(100, 100, 700, 200), 50,
+         Sized(100, 601, 700, 200)},
+        // 900 pixels wide, no room beside it: 440 pixels above it, the tallest place (480)
+        // below its title bar over it.
+        {"cut above the other window", 500, Sized(100, 50, 700, 900), 100, Sized(40, 50, 440, 900)},
+        // 160 pixels above it, less than half of the 760 below its title bar.
+        {"cut over the other window", 220, Sized(100, 50, 900, 900), 100, Sized(240, 50, 760, 900)},
+        {"no place for the least height", 500, Sized(100, 50, 700, 900), 500, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        const Rect other = Frame(Sized(c.otherTop, 0, static_cast<i16>(1000 - c.otherTop), 600));
+        const std::optional<Rect> got =
+            PlaceTallestWindow(c.wanted, static_cast<i16>(c.wanted.right - c.wanted.left),
+                               c.minHeight, {TitleBarOf(other)}, {{other}}, screen);
+        EXPECT_EQ(got, c.expected) << c.what;
+    }
 }
 
 // While the 3D view stands where it was moved onto the screen, a side window whose own place

@@ -1083,6 +1083,52 @@ TEST_F(TextWindowTest, AWindowCutToTheScreenHasNoLargerLeastHeight) {
     EXPECT_LE(textWind[0].window->minHeight, log.bottom - log.top);
 }
 
+// A text window opens as tall as it is at the top of the screen (ten pixels a line and 50
+// more, at most the screen's height less 90), wherever its slot last stood: a slot whose
+// window the user had moved to the screen's bottom opened a long text 74 pixels high (three
+// lines), though the screen had room for it elsewhere. Where no place has room for that
+// height, it is cut to the tallest place there is: here the tool window's strip.
+TEST_F(TextWindowTest, ATextWindowOpensAsTallAsTheScreenLetsItWhereverItsSlotStood) {
+    screenWidth = 1600;
+    screenHeight = 1200;
+    InitWindowGeometry();
+    std::string text;
+    for (int k = 0; k < 182; ++k)
+        text += "a line of the help text\n";
+    const std::string path = Write("long.hlp", text);
+    const struct {
+        const char *what;
+        i16 slotTop; // where the slot's last window stood
+        bool toolWindow;
+        i16 height; // the text's height (the horizontal bar below it is not counted)
+    } cases[] = {
+        {"a slot at the top", 40, false, 1110},
+        {"a slot moved to the screen's bottom", 1076, false, 1110},
+        // The tool window (40 to 95, its frame from 20) leaves the text, 200 pixels wide, a
+        // column right of it; the text can start just below the menu bar there.
+        {"beside the tool window", 1076, true, 1110},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.toolWindow) {
+            ASSERT_EQ(CreateToolWindow(), 0u);
+        }
+        textWind[0].top = c.slotTop;
+        textWind[0].left = 10;
+        const int slot = Open(path);
+        ASSERT_EQ(slot, 0);
+        EXPECT_EQ(textWind[0].content.bottom, c.height);
+        const Rect b = GetWindowBounds(textWind[0].window);
+        EXPECT_LE(b.bottom + GetFrameMargins().bottom, screenHeight) << "on the screen";
+        if (c.toolWindow) {
+            const Rect t = GetWindowBounds(ToolWind.window);
+            EXPECT_TRUE(b.left > t.right || b.top - kTitleBarHeight > t.bottom)
+                << "clear of the tool window";
+        }
+        CloseTextFile(0);
+    }
+}
+
 // The road by path: the layer, the log in its window and the recent-files entry, with the
 // shared path buffer left as it was.
 TEST_F(TextWindowTest, LoadingByPathOpensTheLogWithoutTheSharedPathBuffer) {

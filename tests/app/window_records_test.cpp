@@ -122,7 +122,9 @@ TEST_F(SavedGeometryTest, FactoryFileMatchesGolden) {
     EXPECT_EQ(text, ReadAll(golden));
 }
 
-// Each window's saved place and stereo geometry come back into its own record.
+// Each window's saved place and stereo geometry come back into its own record; the
+// alignment window's saved height is the one the user gave it, which comes back as such
+// (the window's own record keeps the height the window has).
 TEST_F(SavedGeometryTest, EachWindowsGeometryComesBackIntoItsRecord) {
     WindowRecord *saved[] = {&ToolWind, &ControlWind, &AlignWind,   &LayerWind,  &rachaWind,
                              &XtalWind, &CavityWind,  &GraphicWind, &textWind[0]};
@@ -133,6 +135,7 @@ TEST_F(SavedGeometryTest, EachWindowsGeometryComesBackIntoItsRecord) {
         r->content = Rect{0, 0, static_cast<i16>(60 + k), static_cast<i16>(100 + k)};
         r->stereoTop = static_cast<i16>(25 + k);
         r->stereoRect = Rect{0, 0, static_cast<i16>(40 + k), static_cast<i16>(90 + k)};
+        if (r == &AlignWind) gAlignUserHeight = static_cast<i16>(60 + k);
         ++k;
     }
     const std::string path = PathOf("p.prf");
@@ -151,7 +154,7 @@ TEST_F(SavedGeometryTest, EachWindowsGeometryComesBackIntoItsRecord) {
         const i16 width = r == &ControlWind ? 185 : r == &ToolWind ? 640 : 100 + k;
         const i16 height = r == &ToolWind ? 55 : 60 + k;
         EXPECT_EQ(r->content.right, width);
-        EXPECT_EQ(r->content.bottom, height);
+        EXPECT_EQ(r == &AlignWind ? gAlignUserHeight : r->content.bottom, height);
         EXPECT_EQ(r->stereoTop, 25 + k);
         EXPECT_EQ(r->stereoRect.right, 90 + k);
         EXPECT_EQ(r->stereoRect.bottom, 40 + k);

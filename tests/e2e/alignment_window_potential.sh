@@ -18,17 +18,7 @@ source "$(dirname "$0")/e2e_lib.bash"
 
 private_install Default.prf recfiles.ini
 set_view_size 1315 880
-documents=()
-for n in 1 2 3 4; do
-    cp "$HERE/../fixtures/pdb/1ubi.pdb.gz" "$WORK/ubi$n.pdb.gz"
-    documents+=("$WORK/ubi$n.pdb.gz")
-done
-start_wm "$WORK" || exit 1
-start_on "${documents[@]}"
-
-command_key "$GRAPHIC" ctrl+l
-ALIGN=$(wait_window '^Alignment$') || fail "Window > Alignment showed no window"
-wait_idle
+start_on_four_ubiquitins_aligned
 
 LINE=11 # the height of a line; the strip with the scroll bar is the last 15 pixels
 height() { align_height; }
@@ -43,19 +33,6 @@ shot() {
     h=$(identify -format '%h' "$WORK/$1.png")
     convert "$WORK/$1.png" -crop "$((w - 15))x$((h - 15))+0+0" +repage "$WORK/$1.lines.png"
 }
-# How many of the first $2 lines of $WORK/$1.png show a name: text between x 18 and 100 in
-# at least three pixel rows of the line (a rule is one row of one colour, a blank line none),
-# whatever the window's background.
-names_shown() {
-    local k count=0 rows
-    for ((k = 0; k < $2; k++)); do
-        rows=$(convert "$WORK/$1.png" -crop "82x$LINE+18+$((k * LINE))" +repage -colorspace gray \
-            -crop 82x1 +repage -format '%[fx:standard_deviation>0.05?1:0]\n' info: | grep -c 1 || true)
-        [ "$rows" -ge 3 ] && count=$((count + 1))
-    done
-    echo "$count"
-}
-
 # Four layers: a blank line, a rule, then the four copies.
 wait_for "the window is $(height) pixels high for six lines" height_is $((15 + 6 * LINE + 1))
 shot four

@@ -10,6 +10,7 @@ set(ormex_e2e_costs
   alignment_energy_panel 10
   alignment_rename 10
   alignment_window 20
+  alignment_window_grow 22
   alignment_window_potential 66
   build_add_residue_density 18
   build_fit_peptides 19
@@ -89,5 +90,6 @@ set(ormex_e2e_costs
   window_manager 19
   window_placement 43
   windows_and_choosers 30
+  windows_open_readable 22
   windows_stay_on_screen 34
 )

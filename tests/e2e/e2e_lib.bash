@@ -870,6 +870,36 @@ strip_text() {
     convert "$WORK/$1.strip.png" -threshold 40% -negate -format '%[fx:int(mean*w*h+0.5)]' info:
 }
 
+# Four copies of ubiquitin ($WORK/ubi1.pdb.gz to ubi4, their paths in UBI_COPIES) opened at
+# once under the window manager, on the private installation the caller made, then Window >
+# Alignment (Ctrl+L) in the 3D view; sets ALIGN besides what start_on sets.
+start_on_four_ubiquitins_aligned() {
+    local n
+    UBI_COPIES=()
+    for n in 1 2 3 4; do
+        cp "$HERE/../fixtures/pdb/1ubi.pdb.gz" "$WORK/ubi$n.pdb.gz"
+        UBI_COPIES+=("$WORK/ubi$n.pdb.gz")
+    done
+    start_wm "$WORK" || exit 1
+    start_on "${UBI_COPIES[@]}"
+    command_key "$GRAPHIC" ctrl+l
+    ALIGN=$(wait_window '^Alignment$') || fail "Window > Alignment showed no window"
+    wait_idle
+}
+
+# How many of the first $2 lines of the alignment window's picture $WORK/$1.png show a name:
+# text between x 18 and 100 in at least three pixel rows of the line (a rule is one row of one
+# colour, a blank line none), whatever the window's background; lines of $LINE pixels (11).
+names_shown() {
+    local k count=0 rows line=${LINE:-11}
+    for ((k = 0; k < $2; k++)); do
+        rows=$(convert "$WORK/$1.png" -crop "82x$line+18+$((k * line))" +repage -colorspace gray \
+            -crop 82x1 +repage -format '%[fx:standard_deviation>0.05?1:0]\n' info: | grep -c 1 || true)
+        [ "$rows" -ge 3 ] && count=$((count + 1))
+    done
+    echo "$count"
+}
+
 # Window > Alignment (Ctrl+L in the 3D view): waits for the window and moves it below the
 # view; sets ALIGN.
 open_alignment_window() {

@@ -2,10 +2,11 @@
 # End-to-end run of where the windows open, under openbox on a 1600 x 1200 screen with the
 # factory settings, reading every window's place and frame from the X server:
 # - three entries opened at once; their load log closed; Window > Alignment (Ctrl+L) opens
-#   wholly on the screen and clear of the 3D view's frame (it opened over the view's bottom
-#   edge, where a click in the view buried its title bar); Forward delete in the view removes
-#   a layer; File > Open of an entry again: its load log opens wholly on the screen (it opened
-#   at y 1121, 100 pixels high, its frame ending at y 1226);
+#   wholly on the screen at the height of its five lines, clear of the control panel and of
+#   the 3D view's title bar (the room below the view holds three lines: it goes over the
+#   view's bottom edge rather than open there cut to a line and a half); Forward delete in
+#   the view removes a layer; File > Open of an entry again: its load log opens wholly on the
+#   screen (it opened at y 1121, 100 pixels high, its frame ending at y 1226);
 # - the view moved partly off the screen and the program quit; at the next start the view
 #   comes back on the screen, and the control panel and the alignment window open where and
 #   as large as they were (the panel moved across the screen, the alignment window was cut
@@ -20,6 +21,9 @@ source "$(dirname "$0")/e2e_lib.bash"
 start_wm_on_entries 1ubi 1hel 1ejg
 PANEL=$(wait_window '^Control Panel$') || fail "the control panel did not open after the load"
 LOGWIN=$(wait_window '/inputlog[0-9]+\.txt$') || fail "the load log did not open"
+# Read once the window stands where it asked to be (a window just shown may first stand
+# where the window manager put it).
+wait_idle
 expect_on_screen "$LOGWIN" "the load log of the three entries"
 command_key "$LOGWIN" ctrl+w
 wait_gone_id "$LOGWIN"
@@ -29,13 +33,18 @@ command_key "$GRAPHIC" ctrl+l
 ALIGN=$(wait_window '^Alignment$') || fail "Window > Alignment showed no window"
 wait_idle
 expect_on_screen "$ALIGN" "the alignment window"
-# Clear of the view and of the control panel, with their frames.
-for pair in "$GRAPHIC the 3D view" "$PANEL the control panel"; do
-    read -r win what <<< "$pair"
-    if meet "$(frame_of "$ALIGN")" "$(frame_of "$win")"; then
-        fail "the alignment window ($(frame_of "$ALIGN")) opened over $what ($(frame_of "$win"))"
-    fi
-done
+read -r _ _ _ align_h <<< "$(content_box "$ALIGN")"
+[ "$align_h" -eq $((15 + 5 * 11 + 1)) ] ||
+    fail "the alignment window opened $align_h pixels high, not the height of its five lines"
+# Clear of the control panel with its frame, and of the view's title bar.
+if meet "$(frame_of "$ALIGN")" "$(frame_of "$PANEL")"; then
+    fail "the alignment window ($(frame_of "$ALIGN")) opened over the control panel ($(frame_of "$PANEL"))"
+fi
+read -r l t r _ <<< "$(frame_of "$GRAPHIC")"
+read -r _ view_top _ _ <<< "$(content_box "$GRAPHIC")"
+if meet "$(frame_of "$ALIGN")" "$l $t $r $view_top"; then
+    fail "the alignment window ($(frame_of "$ALIGN")) covers the 3D view's title bar"
+fi
 
 # Forward delete in the view removes the current layer; then File > Open of 1ubi again.
 key_in_view Delete
@@ -84,4 +93,4 @@ expect_on_screen "$PANEL" "the control panel at the next start"
 keep_shots
 quit_without_saving
 expect_exit "Quit"
-echo "PASS: the load log, the alignment window and the control panel open wholly on the screen, the alignment window clear of the view; after the view came back on the screen the side windows kept their places and sizes"
+echo "PASS: the load log, the alignment window (at the height of its lines) and the control panel open wholly on the screen; after the view came back on the screen the side windows kept their places and sizes"

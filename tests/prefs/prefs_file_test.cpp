@@ -717,6 +717,43 @@ TEST_F(PrefsFile, AViewLeftPartlyOffTheScreenComesBackAtItsSizeOnTheScreen) {
     }
 }
 
+// The windows whose size is the user's (the alignment window, the Ramachandran plot, the
+// control panel, as the 3D view above) come back at that size when their saved geometry does
+// not fit the rule of the others: the frame places a window with its frame against the
+// screen's bottom, past the rule's 8 pixels, and such a window lost its size at every start
+// (an alignment window 900 pixels wide came back 1390 wide). Its place is moved onto the
+// screen; the frame places it when it opens. The alignment window's height 0 (the height of
+// its lines) is kept as such.
+TEST_F(PrefsFile, WindowsTheUserSizesKeepTheirSizeAgainstTheScreensEdges) {
+    const std::string path = PathOf("p.prf");
+    struct Case {
+        const char *what;
+        SavedWindow which;
+        i16 top, left, width, height;         // saved, on the 1024 x 768 screen
+        i16 toTop, toLeft, toWidth, toHeight; // read back
+    } cases[] = {
+        {"alignment against the bottom", SavedWindow::Alignment, 700, 4, 900, 62, 697, 4, 900, 62},
+        {"alignment at its lines' height, too wide", SavedWindow::Alignment, 700, 200, 900, 0, 700,
+         115, 900, 0},
+        {"Ramachandran against the bottom", SavedWindow::Ramachandran, 470, 600, 300, 295, 464, 600,
+         300, 295},
+        {"control panel against the bottom", SavedWindow::ControlPanel, 40, 830, 185, 725, 34, 830,
+         185, 725},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Place(c.which, c.top, c.left, c.width, c.height);
+        ASSERT_EQ(DoSavePrefs(path.c_str()), 0u);
+        Place(c.which, 40, 20, 300, 300);
+        ASSERT_EQ(ReadPrefs(path.c_str()), 0u);
+        const WindowGeometry g = GetWindowGeometry(c.which);
+        EXPECT_EQ(g.top, c.toTop);
+        EXPECT_EQ(g.left, c.toLeft);
+        EXPECT_EQ(g.content.right, c.toWidth);
+        EXPECT_EQ(g.content.bottom, c.toHeight);
+    }
+}
+
 // --------------------------------------------------------------------------------------
 // Damaged values are kept within the dialogs' limits
 // --------------------------------------------------------------------------------------

@@ -377,6 +377,7 @@ void RegisterAlignWindow() {
     hooks.updateScrollbar = &AlignUpdateScrollbar;
     hooks.resize = &AlignResize;
     hooks.followLayers = &AlignFollowLayers;
+    hooks.grow = &AlignGrow;
     hooks.open = [] {
         if (!AlignWind.window) CreateAlignWind(0);
     };

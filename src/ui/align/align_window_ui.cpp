@@ -106,6 +106,11 @@ i32 LongestAlignment() {
 i32 VisibleColumnsFor(i16 right) {
     return std::max<i32>(0, (right - kAlignNamesWidth) / AlignColumnWidth());
 }
+// The lines the window shows whole between its panel and its strip (visibleLines, as the
+// scroll range counts them, takes in the line behind the strip too).
+i32 WholeLinesShown() {
+    return std::max(0, (ContentBottom() - kAlignStripHeight - AlignPanelTop()) / LineHeight());
+}
 Canvas *WindowCanvas() {
     return AlignWind.window ? GetWindowCanvas(AlignWind.window) : nullptr;
 }
@@ -212,18 +217,55 @@ i16 LastLineOverhang() {
     return static_cast<i16>(std::max(0, 10 + probe.GetFontMetrics().descent - LineHeight()));
 }
 
+// The content height of a window that shows `lines` whole lines: its panel, the lines, the
+// room under the last one and the strip.
+i16 HeightForLines(i32 lines) {
+    return static_cast<i16>(AlignPanelTop() + kAlignStripHeight + LastLineOverhang() +
+                            LineHeight() * lines);
+}
+
+// The whole lines a content height shows (one at least).
+i32 WholeLinesIn(i32 height) {
+    return std::max<i32>(1, (height - AlignPanelTop() - kAlignStripHeight - LastLineOverhang()) /
+                                LineHeight());
+}
+
+// A content height cut down to whole lines: no line is shown in part.
+i16 SnapToWholeLines(i32 height) {
+    return HeightForLines(WholeLinesIn(height));
+}
+
 // The least height of a window whose lines want `height`: its panel, the strip and three
 // lines (it scrolls), or `height` when that is less.
 i16 LeastAlignHeight(i16 height) {
-    return static_cast<i16>(
-        std::min<i32>(height, AlignPanelTop() + kAlignStripHeight + 3 * LineHeight()));
+    return std::min(height, HeightForLines(3));
 }
 
-// The height of a window whose lines want `height` with its content's top at `top`: cut,
-// not below its least height, to end on the screen with its frame.
+// The height the window wants: the one the user gave it, in whole lines below the panel it
+// has now, else the height of its lines.
+i16 WantedAlignHeight() {
+    if (gAlignUserHeight > 0) return SnapToWholeLines(AlignPanelTop() + gAlignUserHeight);
+    return AlignWindowContentHeight();
+}
+
+// The height of a window whose lines want `height` with its content's top at `top`: cut to
+// whole lines, not below its least height, to end on the screen with its frame.
 i16 HeightOnScreenFrom(i32 top, i16 height) {
     const i32 room = screenHeight - GetFrameMargins().bottom - top;
-    return static_cast<i16>(std::max<i32>(LeastAlignHeight(height), std::min<i32>(height, room)));
+    return std::max(LeastAlignHeight(height), SnapToWholeLines(std::min<i32>(height, room)));
+}
+
+// The sizes the user may give the window (whole window, scroll bar included), set before the
+// window takes the size `width` x `height` (a window manager keeps a window within them):
+// 340 pixels wide, its panel and three lines high, never above that size; at most as high as
+// every line and one more, with room for the panel, never below it.
+void SetAlignSizeLimits(i16 width, i16 height) {
+    if (!AlignWind.window) return;
+    const i32 lines = static_cast<i32>(gAlignWindowDrawList.size());
+    const i32 most = (lines + 1) * LineHeight() + kAlignPanelHeight + 16;
+    SetWindowSizeLimits(AlignWind.window, static_cast<i16>(std::min<i32>(340, width)),
+                        std::min(HeightForLines(3), height), 9999,
+                        static_cast<i16>(std::max<i32>(most, height)));
 }
 
 } // namespace
@@ -240,10 +282,8 @@ void CreateAlignWindowDrawList() {
 }
 
 i16 AlignWindowContentHeight() {
-    const i32 lines =
-        nbLayer + 1 >= 10 ? 9 : std::max<i32>(1, static_cast<i32>(gAlignWindowDrawList.size()));
-    return static_cast<i16>(AlignPanelTop() + kAlignStripHeight + LineHeight() * lines +
-                            LastLineOverhang());
+    return HeightForLines(
+        nbLayer + 1 >= 10 ? 9 : std::max<i32>(1, static_cast<i32>(gAlignWindowDrawList.size())));
 }
 
 void updateAlignVerticalScrollbar() {
@@ -271,13 +311,15 @@ void UpdateHorizontalRange() {
 void AlignResize() {
     if (!AlignWind.window) return;
     CreateAlignWindowDrawList();
-    // The window takes the height a window made now for these lines has, cut (as when it
-    // opens) to end on the screen with its frame from where it stands; it keeps its place
-    // and width.
+    // The window takes the height a window made now for these lines has (or the one the user
+    // gave it), cut to whole lines to end on the screen with its frame from where it stands;
+    // it keeps its place and width.
     const i16 height =
-        HeightOnScreenFrom(GetWindowBounds(AlignWind.window).top, AlignWindowContentHeight());
+        HeightOnScreenFrom(GetWindowBounds(AlignWind.window).top, WantedAlignHeight());
+    const i16 width = static_cast<i16>(AlignWind.content.right + 15);
+    SetAlignSizeLimits(width, height);
     if (height != AlignWind.content.bottom) {
-        SizeWindow(AlignWind.window, static_cast<i16>(AlignWind.content.right + 15), height);
+        SizeWindow(AlignWind.window, width, height);
         AlignWind.content.bottom = height;
     }
     PlaceBars();
@@ -286,6 +328,36 @@ void AlignResize() {
     // The drawing covers the lines, the panel and the strip but not every pixel (the row
     // above the strip left of the scroll bar is the background of a new window): what the
     // old lines left there is cleared with the rest.
+    gClearBeforeDrawing = true;
+    gMustRedrawWindow |= kRedrawAlignment;
+}
+
+void AlignGrow(i16 width, i16 height) {
+    WindowRef w = AlignWind.window;
+    // Of a run of sizes (a border dragged) only the last is laid out.
+    if (!w || width <= 0 || height <= 0 || LaterResizeQueued(w)) return;
+    // Whole columns beside the names (their width is a whole number of columns) and whole
+    // lines below the panel; the vertical scroll bar lies right of the content.
+    const i16 column = AlignColumnWidth();
+    i16 right = static_cast<i16>(std::max<i32>(width - 15, kAlignNamesWidth + column));
+    right = static_cast<i16>(right - right % column);
+    const i16 bottom = SnapToWholeLines(height);
+    SetAlignSizeLimits(static_cast<i16>(right + 15), bottom);
+    if (right + 15 != width || bottom != height)
+        SizeWindow(w, static_cast<i16>(right + 15), bottom);
+    // A corner dragged up or left moves the content's corner too.
+    const Rect placed = GetWindowBounds(w);
+    AlignWind.top = placed.top;
+    AlignWind.left = placed.left;
+    AlignWind.content = Rect{0, 0, bottom, right};
+    // The user's height, kept when the window is made again; none when it is the height of
+    // the window's lines.
+    gAlignUserHeight =
+        bottom == AlignWindowContentHeight() ? 0 : static_cast<i16>(bottom - AlignPanelTop());
+    PlaceBars();
+    updateAlignVerticalScrollbar();
+    if (AlignWind.vScrollBar) SetControlValue(AlignWind.vScrollBar, 0);
+    UpdateHorizontalRange();
     gClearBeforeDrawing = true;
     gMustRedrawWindow |= kRedrawAlignment;
 }
@@ -305,8 +377,9 @@ void AlignFollowLayers() {
 void AlignAutoScrollVertical(i16 layer) {
     if (!AlignWind.window || !AlignWind.vScrollBar) return;
     const i32 v = VScroll();
-    const i32 e =
-        std::min<i32>(v + AlignWind.visibleLines, static_cast<i32>(gAlignWindowDrawList.size()));
+    // The lines shown whole count: a line behind the strip is not in view.
+    const i32 e = std::min<i32>(v + std::min<i32>(AlignWind.visibleLines, WholeLinesShown()),
+                                static_cast<i32>(gAlignWindowDrawList.size()));
     i32 first = -1;
     for (std::size_t k = 0; k < gAlignWindowDrawList.size(); ++k)
         if (gAlignWindowDrawList[k].kind <= kAlignLineSecondary &&
@@ -340,26 +413,29 @@ u32 CreateAlignWind(i16 scroll) {
     const bool reopened = AlignWind.window != nullptr;
     if (AlignWind.window) KillWindow(&AlignWind);
     const i16 P = AlignPanelTop();
-    i16 height = AlignWindowContentHeight();
+    i16 height = WantedAlignHeight();
     i16 width = AlignWind.content.right;
     if (width < kAlignNamesWidth + 100) width = static_cast<i16>(kAlignNamesWidth + 400);
     i16 top = AlignWind.top;
     if (P && top >= 111) top = static_cast<i16>(top - kAlignPanelHeight);
     i16 left = AlignWind.left;
     if (!reopened) {
-        // A window that opens goes where it covers no other window when the screen has
-        // room, narrowed (down to the names and a hundred columns' pixels) and lowered
-        // (down to the panel and three lines: it scrolls) to fit there, each cut counting as
-        // a move of its length: at its first place it would cover the bottom of the 3D view
-        // with its title bar, which a click in the view buries, and it opens in the room
-        // below the view instead. One made again in place for new content stays where it
-        // is.
-        const Rect placed = PlaceAmongWindows(
-            Rect{top, left, static_cast<i16>(top + height), static_cast<i16>(left + width + 15)},
-            LeastAlignHeight(height), static_cast<i16>(kAlignNamesWidth + 100 + 15), true);
+        // A window that opens has its whole height (that of its lines, or the one the user
+        // gave it) wherever the screen has a place for it: where it covers no other window
+        // when the screen has room, else over the 3D view only (where the room below the
+        // view is too low it goes higher, over the view's bottom edge) and so on, narrowed
+        // down to the names and a hundred columns' pixels to end before a window on its
+        // right. Only where no place has room for that height is it cut, as little as the
+        // other windows make it (down to the panel and three lines: it scrolls). One made
+        // again in place for new content stays where it is.
+        const Rect wanted{top, left, static_cast<i16>(top + height),
+                          static_cast<i16>(left + width + 15)};
+        const i16 narrowest = static_cast<i16>(kAlignNamesWidth + 100 + 15);
+        const Rect placed = PlaceTallestAmongWindows(wanted, LeastAlignHeight(height), narrowest);
         top = placed.top;
         left = placed.left;
-        height = static_cast<i16>(placed.bottom - placed.top);
+        // Every line it shows is whole.
+        height = std::min(height, SnapToWholeLines(placed.bottom - placed.top));
         width = static_cast<i16>(placed.right - placed.left - 15);
     } else {
         // Made again in place, it is cut as when it grows there to end on the screen.
@@ -386,6 +462,7 @@ u32 CreateAlignWind(i16 scroll) {
         AlignWind.window,
         Rect{P, width, static_cast<i16>(height - kAlignStripHeight), static_cast<i16>(width + 15)},
         "", 0, 0, 1, kScrollBarControl);
+    SetAlignSizeLimits(static_cast<i16>(width + 15), height);
     PlaceBars();
     updateAlignVerticalScrollbar();
     SetControlValue(AlignWind.vScrollBar, 0);
@@ -686,13 +763,12 @@ void NewDrawAlignedSeq(i32 first, i32 end) {
         TextAt(c, 2, 46, kindName);
     }
     const i32 v = VScroll();
-    // The lines shown: from the scroll value, as many as are visible and begin above the
-    // bottom strip. The area below them (from x 210) is cleared first, so that the letters
-    // of the last one, which may reach below its height, are drawn whole over it.
+    // The lines shown: from the scroll value, as many as are visible whole above the bottom
+    // strip (none in part). The area below them (from x 210) is cleared first, so that the
+    // letters of the last one, which may reach below its height, are drawn whole over it.
     i32 shown = 0;
-    while (shown < AlignWind.visibleLines &&
-           static_cast<std::size_t>(v + shown) < gAlignWindowDrawList.size() &&
-           P + h * shown < linesBottom)
+    while (shown < std::min<i32>(AlignWind.visibleLines, WholeLinesShown()) &&
+           static_cast<std::size_t>(v + shown) < gAlignWindowDrawList.size())
         ++shown;
     if (P + h * shown < linesBottom)
         c->FillRect(
@@ -757,7 +833,8 @@ i32 FindLayerFromClickInAlignWind(i16 y) {
     const i16 h = LineHeight();
     i32 top = AlignPanelTop();
     const i32 v = VScroll();
-    for (i32 k = 0; k < AlignWind.visibleLines; ++k, top += h) {
+    const i32 shown = std::min<i32>(AlignWind.visibleLines, WholeLinesShown());
+    for (i32 k = 0; k < shown; ++k, top += h) {
         const std::size_t n = static_cast<std::size_t>(v + k);
         if (n >= gAlignWindowDrawList.size()) break;
         const AlignLine &line = gAlignWindowDrawList[n];

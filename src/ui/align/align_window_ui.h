@@ -71,6 +71,13 @@ void AlignFeedbackText(i16 layer, u16 group, char *out, u32 size);
 // The window made for the layers there are: its lines rebuilt, its height that of a window
 // made now for them (its place and width kept), its scroll bars placed and their ranges set.
 void AlignResize();
+// A new size of the window (the whole window, scroll bars included) from the user or the
+// window manager: the content cut down to whole columns and lines (the window sized to it
+// when that differs), the columns and lines it shows counted again, the scroll bars placed
+// along its new edges with their ranges (the lines scrolled to the first), and the window
+// drawn again. The size is the user's from then on: it is kept when the window is made again
+// (gAlignUserHeight).
+void AlignGrow(i16 width, i16 height);
 // AlignResize when the lines the layers there are give differ from the lines shown.
 void AlignFollowLayers();
 void AlignAutoScrollVertical(i16 layer);

@@ -525,5 +525,115 @@ TEST_F(AlignWindow, TheLastLineShowsTheLettersThatReachBelowIt) {
     EXPECT_GT(below, 3) << "the letters reach below the line";
 }
 
+// What a window manager does when the user drags the window's border (or maximises it): the
+// window has the new size, and the program hears of it.
+void ResizeByWindowManager(i16 width, i16 height) {
+    SizeWindow(AlignWind.window, width, height);
+    DoGrow(AlignWind.window, width, height);
+}
+
+// A grow is cut down to whole columns (the names are a whole number of them) and whole lines
+// below the panel; the window lays itself out for the new size: the columns and lines it
+// shows, its scroll bars along its new edges with their ranges (the lines scrolled to the
+// first), and its drawing reaches the new edge. (It used to record the size alone: the new
+// columns and lines stayed unpainted and the bars at the old edges.)
+TEST_F(AlignWindow, AGrowIsCutToWholeColumnsAndLinesAndTheWindowLaysItselfOut) {
+    const char *sequence = "ACDEFGHIKLMNPQRSTVWYACDEFGHIKLMNPQRSTVWYACDEFGHIKLMNPQRSTVWY";
+    for (int i = 0; i < 4; ++i)
+        Gapped(sequence, ("l" + std::to_string(i)).c_str(), static_cast<u16>(i));
+    const struct {
+        const char *what;
+        u16 style;
+        u8 panel;
+        i16 width, height; // the window the window manager made
+        i16 right, bottom; // its content cut to whole columns and lines
+    } cases[] = {
+        // 596 pixels of content: 590, 38 columns; 100 pixels: the strip, 7 lines and the row
+        // the last line's letters reach.
+        {"plain", 0, 0, 611, 100, 590, 15 + 7 * 11 + 1},
+        {"codon layout", 0x1, 0, 611, 100, 570, 15 + 7 * 11 + 1},
+        {"energy panel", 0, 1, 611, 300, 590, 150 + 15 + 12 * 11 + 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        gAlignWindowDrawStyle = c.style;
+        KM_Prefs->threadingDisplay = c.panel;
+        ASSERT_EQ(CreateAlignWind(0), 0u);
+        SetControlValue(AlignWind.vScrollBar, 1);
+        ResizeByWindowManager(c.width, c.height);
+        const i16 P = c.panel ? kAlignPanelHeight : 0;
+        const i16 w = AlignColumnWidth();
+        EXPECT_EQ(GetWindowContentRect(AlignWind.window),
+                  (Rect{0, 0, c.bottom, static_cast<i16>(c.right + 15)}));
+        EXPECT_EQ(AlignWind.content, (Rect{0, 0, c.bottom, c.right}));
+        EXPECT_EQ(AlignWind.visibleColumns, (c.right - kAlignNamesWidth) / w);
+        EXPECT_EQ(AlignWind.visibleLines, (c.bottom - P - 15) / 11 + 1);
+        EXPECT_EQ(GetControlBounds(AlignWind.hScrollBar),
+                  (Rect{static_cast<i16>(c.bottom - 15), 250, c.bottom, c.right}));
+        EXPECT_EQ(
+            GetControlBounds(AlignWind.vScrollBar),
+            (Rect{P, c.right, static_cast<i16>(c.bottom - 15), static_cast<i16>(c.right + 15)}));
+        EXPECT_EQ(GetControlValue(AlignWind.vScrollBar), 0);
+        EXPECT_EQ(GetControlMaximum(AlignWind.hScrollBar), 60 - AlignWind.visibleColumns);
+        // The first layer's line shows a residue in every column up to the new edge.
+        EXPECT_TRUE(gMustRedrawWindow & kRedrawAlignment);
+        Draw();
+        const LineText first = Drawn(P + 2 * 11 + 10);
+        EXPECT_EQ(static_cast<i32>(first.columns.size()), AlignWind.visibleColumns);
+        KillWindow(&AlignWind);
+    }
+    gAlignWindowDrawStyle = 0;
+    KM_Prefs->threadingDisplay = 0;
+}
+
+// The size the user gave the window is kept when it is made again (a new font or layout,
+// the energy panel, Window > Alignment after File > Close) and as layers come and go; a
+// height grown back to that of the window's lines gives the window back to its lines. (Made
+// again, the window grew by the width of its scroll bar each time and lost the user's
+// height.)
+TEST_F(AlignWindow, TheSizeTheUserGaveIsKeptWhenTheWindowIsMadeAgain) {
+    Gapped("ACDEFG", "ref", 0);
+    Gapped("AC-EFG", "other", 1);
+    ASSERT_EQ(CreateAlignWind(0), 0u);
+    ResizeByWindowManager(511, 150);
+    const Rect user{0, 0, 15 + 12 * 11 + 1, 490};
+    ASSERT_EQ(AlignWind.content, user);
+    RecreateAlignWind();
+    EXPECT_EQ(AlignWind.content, user) << "made again";
+    Gapped("ACDEFG", "third", 2);
+    AlignWindowFollowLayers();
+    EXPECT_EQ(AlignWind.content, user) << "a layer more";
+    KillWindow(&AlignWind);
+    ASSERT_EQ(CreateAlignWind(0), 0u);
+    EXPECT_EQ(AlignWind.content, user) << "closed and made again";
+    EXPECT_EQ(GetWindowContentRect(AlignWind.window), (Rect{0, 0, user.bottom, 505}));
+    // Back to the height of its lines: the window follows its lines again.
+    ResizeByWindowManager(505, AlignWindowContentHeight());
+    EXPECT_EQ(gAlignUserHeight, 0);
+    Gapped("ACDEFG", "fourth", 3);
+    AlignWindowFollowLayers();
+    EXPECT_EQ(AlignWind.content.bottom, AlignWindowContentHeight());
+    EXPECT_EQ(AlignWind.content.bottom, 15 + 6 * 11 + 1);
+}
+
+// A window made again in place near the screen's bottom is cut to end on the screen in whole
+// lines: no line is shown in part under the strip (it was cut to the pixel, a line and a
+// half showing).
+TEST_F(AlignWindow, AWindowCutToTheScreenShowsWholeLines) {
+    for (int i = 0; i < 4; ++i)
+        Gapped("ACDEFG", ("l" + std::to_string(i)).c_str(), static_cast<u16>(i));
+    ASSERT_EQ(CreateAlignWind(0), 0u);
+    ASSERT_EQ(AlignWind.content.bottom, 15 + 6 * 11 + 1);
+    AlignWind.top = static_cast<i16>(screenHeight - GetFrameMargins().bottom - 70);
+    RecreateAlignWind();
+    EXPECT_EQ(AlignWind.content.bottom, 15 + 4 * 11 + 1) << "four whole lines in 70 pixels";
+    Draw();
+    for (const CanvasCall &call : GetWindowCanvas(AlignWind.window)->Calls()) {
+        if (call.op != "DrawString") continue;
+        EXPECT_LE(call.args[1] - 10 + 11, AlignWind.content.bottom - 15)
+            << "a line under the strip: " << call.text;
+    }
+}
+
 } // namespace
 } // namespace ormex
