@@ -22,6 +22,7 @@
 #include "core/progress.h"
 #include "core/write_failures.h"
 #include "platform/atomic_file.h"
+#include "platform/beneath.h"
 #include "settings/settings.h"
 
 namespace ormex {
@@ -474,7 +475,8 @@ FILE *OpenRegular(const char *path, int flags, const char *how, std::string *why
         if (why) *why = kNoFileNamed;
         return nullptr;
     }
-    const int fd = open(path, flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    // A name a script gave inside one of the program's folders is opened beneath it.
+    const int fd = OpenNamedFile(path, flags | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) {
         if (why) *why = std::strerror(errno);
         return nullptr;
