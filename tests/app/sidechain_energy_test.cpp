@@ -13,6 +13,7 @@
 #include "core/folders.h"
 #include "energy/energy.h"
 #include "installed_folders.h"
+#include "model/layers.h"
 #include "model/mutation_state.h"
 #include "model/pdb_in.h"
 #include "model/records.h"
