@@ -219,6 +219,35 @@ bool ParseProcessIdName(const char *text, long *pid) {
     return true;
 }
 
+namespace {
+
+// Replaces the link at *path by the path it names (a relative one taken from the link's
+// folder); false, with errno, when it cannot be read.
+bool FollowLink(std::string *path) {
+    std::string link(256, '\0');
+    for (;;) {
+        const ssize_t n = readlink(path->c_str(), link.data(), link.size());
+        if (n < 0) return false;
+        if (n == 0) {
+            errno = ENOENT;
+            return false;
+        }
+        if (static_cast<std::size_t>(n) < link.size()) {
+            link.resize(static_cast<std::size_t>(n));
+            break;
+        }
+        link.resize(link.size() * 2);
+    }
+    if (link[0] != '/') {
+        const std::size_t slash = path->rfind('/');
+        if (slash != std::string::npos) link = path->substr(0, slash + 1) + link;
+    }
+    *path = link;
+    return true;
+}
+
+} // namespace
+
 std::string ResolveWriteTarget(const std::string &path) {
     // A name bound beneath its folder is resolved there, by the opener, never by its path.
     int root = -1, error = 0;
@@ -236,16 +265,8 @@ std::string ResolveWriteTarget(const std::string &path) {
     // answered, and AtomicFile::Open refuses a link.
     for (int hops = 0; hops < kMaxLinks; ++hops) {
         struct stat st {};
-        if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
-        std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 256) + 1, '\0');
-        const ssize_t n = readlink(current.c_str(), link.data(), link.size());
-        if (n <= 0) return current;
-        link.resize(static_cast<std::size_t>(n));
-        if (link[0] != '/') {
-            const std::size_t slash = current.rfind('/');
-            if (slash != std::string::npos) link = current.substr(0, slash + 1) + link;
-        }
-        current = link;
+        if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode) || !FollowLink(&current))
+            return current;
     }
     return current;
 }
@@ -599,12 +620,7 @@ OwnFileCheck LookAtOwnFile(const std::string &path, PlaceBeneath *place) {
         if (st.st_uid != me)
             return refuse("it leads out of the folder " + folder + " through the link " + current +
                           ", which is not the running user's own");
-        std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 256) + 1, '\0');
-        const ssize_t n = readlink(current.c_str(), link.data(), link.size());
-        if (n <= 0) return refuse(std::strerror(n < 0 ? errno : ENOENT));
-        link.resize(static_cast<std::size_t>(n));
-        if (link[0] != '/') link = OwnFolderOf(current) + "/" + link;
-        current = link;
+        if (!FollowLink(&current)) return refuse(std::strerror(errno));
     }
     const std::string leads = "it leads to " + current + ", outside the folder " + folder;
     struct stat st {};

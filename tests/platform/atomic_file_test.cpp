@@ -86,6 +86,25 @@ std::string AsOrdinaryUser(const std::function<std::string()> &check) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? said : "the child did not end";
 }
 
+// An access list as the system keeps it (version 2, then tag, permissions, id per entry): the
+// owner rw, user 65534 rw, the group r, the mask rw, others r.
+std::string AccessListOfUser65534() {
+    struct Entry {
+        std::uint16_t tag, perm;
+        std::uint32_t id;
+    };
+    const Entry entries[] = {{0x01, 6, 0xFFFFFFFFu},
+                             {0x02, 6, kOrdinaryUser},
+                             {0x04, 4, 0xFFFFFFFFu},
+                             {0x10, 6, 0xFFFFFFFFu},
+                             {0x20, 4, 0xFFFFFFFFu}};
+    std::string acl(4, '\0');
+    const std::uint32_t version = 2;
+    std::memcpy(acl.data(), &version, 4);
+    acl.append(reinterpret_cast<const char *>(entries), sizeof entries);
+    return acl;
+}
+
 // A folder that the user AsOrdinaryUser runs as owns.
 fs::path OrdinaryUsersFolder(const fs::path &dir) {
     const fs::path folder = dir / "mine";
@@ -538,21 +557,7 @@ TEST_F(AtomicFileTest, AFolderWithADefaultAccessListGivesTheSavedFileNone) {
     const fs::path target = folder / "private.txt";
     std::ofstream(target) << "old\n";
     ASSERT_EQ(chmod(target.c_str(), 0600), 0);
-    // version 2, then (tag, permissions, id): the owner rw, user 65534 rw, the group r, the
-    // mask rw, others r
-    struct Entry {
-        std::uint16_t tag, perm;
-        std::uint32_t id;
-    };
-    const Entry entries[] = {{0x01, 6, 0xFFFFFFFFu},
-                             {0x02, 6, kOrdinaryUser},
-                             {0x04, 4, 0xFFFFFFFFu},
-                             {0x10, 6, 0xFFFFFFFFu},
-                             {0x20, 4, 0xFFFFFFFFu}};
-    std::string acl(4, '\0');
-    const std::uint32_t version = 2;
-    std::memcpy(acl.data(), &version, 4);
-    acl.append(reinterpret_cast<const char *>(entries), sizeof entries);
+    const std::string acl = AccessListOfUser65534();
     if (setxattr(folder.c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0) != 0)
         GTEST_SKIP() << "no access lists here: " << std::strerror(errno);
     ASSERT_TRUE(ReplaceFileAtomically(target.string(), WriteNew));
@@ -604,21 +609,7 @@ TEST_F(AtomicFileTest, AFileWithOtherLinksIsWrittenInPlaceAndKeepsThem) {
 TEST_F(AtomicFileTest, AFileWithAnAccessListKeepsIt) {
     const fs::path target = dir_ / "shared.txt";
     std::ofstream(target) << "old\n";
-    // version 2, then (tag, permissions, id): the owner rw, user 65534 rw, the group r, the
-    // mask rw, others r
-    struct Entry {
-        std::uint16_t tag, perm;
-        std::uint32_t id;
-    };
-    const Entry entries[] = {{0x01, 6, 0xFFFFFFFFu},
-                             {0x02, 6, kOrdinaryUser},
-                             {0x04, 4, 0xFFFFFFFFu},
-                             {0x10, 6, 0xFFFFFFFFu},
-                             {0x20, 4, 0xFFFFFFFFu}};
-    std::string acl(4, '\0');
-    const std::uint32_t version = 2;
-    std::memcpy(acl.data(), &version, 4);
-    acl.append(reinterpret_cast<const char *>(entries), sizeof entries);
+    const std::string acl = AccessListOfUser65534();
     if (setxattr(target.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
         GTEST_SKIP() << "no access lists here: " << std::strerror(errno);
     struct stat before {};
