@@ -162,14 +162,15 @@ TEST_F(OwnFilesRun, APreferencesLinkToWhatIsNotTheProgramsToReplaceIsLeftAsItIs)
 // The list of recent files: a run that opens a document (and so would write the list) leaves
 // a link to a root-owned file untouched.
 TEST_F(OwnFilesRun, ARecentFilesLinkToARootOwnedFileIsNeverWritten) {
+    // A file of the running user's own, which the user's own link may well lead to, is
+    // written as ever: the case needs root to make a file of another user.
+    if (geteuid() != 0) GTEST_SKIP() << "a root-owned file is made by root only";
     const fs::path structure = home_ / "mini.pdb";
     fs::copy_file(fs::path(ORMEX_FIXTURES) / "pdb/mini.pdb", structure);
     const std::vector<Case> targets = {Targets().front()};
-    if (geteuid() == 0) {
-        ASSERT_EQ(chown((home_ / "usrstuff").c_str(), kOrdinaryUser, kOrdinaryUser), 0);
-        RunCases("recfiles.ini", targets, false, {structure.string()}, "The list of recent files ",
-                 "The list of recent files could not be saved in ");
-    }
+    ASSERT_EQ(chown((home_ / "usrstuff").c_str(), kOrdinaryUser, kOrdinaryUser), 0);
+    RunCases("recfiles.ini", targets, false, {structure.string()}, "The list of recent files ",
+             "The list of recent files could not be saved in ");
     if (!OrdinaryUserCanRunTheProgram())
         GTEST_SKIP() << "user " << kOrdinaryUser << " cannot reach this build's program";
     RunCases("recfiles.ini", targets, true, {structure.string()}, "The list of recent files ",
