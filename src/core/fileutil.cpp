@@ -478,14 +478,7 @@ FILE *OpenRegular(const char *path, int flags, const char *how, std::string *why
     // A name a script gave inside one of the program's folders is opened beneath it.
     const int fd = OpenNamedFile(path, flags | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) {
-        // A named pipe without a reader refuses a writer that does not wait (ENXIO): it is no
-        // regular file, said as for any other.
-        if (errno == ENXIO) {
-            errno = EINVAL;
-            if (why) *why = kNotRegularFile;
-        } else if (why) {
-            *why = std::strerror(errno);
-        }
+        if (why) *why = std::strerror(errno);
         return nullptr;
     }
     struct stat st {};

@@ -22,10 +22,6 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace ormex {
 
 const char *const kDefaultPrefsName = "Default.prf";

@@ -303,14 +303,17 @@ TEST_F(ScriptFilesTest, OnlyRegularFilesAreOpened) {
     const std::string zeroLeaves = "can't open file: " + (dir_ / "zero").string() +
                                    ": it leads to /dev/zero, outside the folder " +
                                    fs::canonical(dir_).string() + ".";
+    // A named pipe without a reader refuses a writer that does not wait: the system says so.
     const std::string pipe = (dir_ / "pipe").string() + ": not a regular file.";
+    const std::string noReader = (dir_ / "pipe").string() + ": " + std::strerror(ENXIO) + ".";
     const struct {
         std::string body;
         std::string message;
     } cases[] = {
         {"$f = open file \"pipe\" in temp;", "can't open file for reading " + pipe},
-        {"$f = open file \"pipe\" in temp for writing;", "can't open file for writing " + pipe},
-        {"$f = open file \"pipe\" in temp for appending;", "can't open file for appending " + pipe},
+        {"$f = open file \"pipe\" in temp for writing;", "can't open file for writing " + noReader},
+        {"$f = open file \"pipe\" in temp for appending;",
+         "can't open file for appending " + noReader},
         {"$f = open file \"/dev/zero\";\n$s = readln from file $f;",
          "can't open file for reading /dev/zero: not a regular file."},
         {"$f = open file \"zero\" in temp;", zeroLeaves},
