@@ -42,6 +42,7 @@ set(ormex_test_costs
   DensityFit.SideChainsTurnedToAWrongRotamerReturnToTheCrystal 5
   FullDataTest.EveryEntryLoadsWithItsCounts 5
   ScriptShellTest.EscapeStopsALongCommand 5
+  OwnFilesRun.APreferencesLinkToWhatIsNotTheProgramsToReplaceIsLeftAsItIs 5
   GrmTopol.GeneratorReproducesTheCommittedFiles 5
   RoundTripTest.SharedEntriesSaveTheSameTextTwice 5
   GrmParams.GeneratorReproducesTheCommittedFiles 4

@@ -185,7 +185,10 @@ void StartUp(const char *argv0) {
     }
     char recent[kPathMax];
     SetFilePathInLocal(recent, gUsrStuffParID, "recfiles.ini");
-    LoadRecentFilesNames(recent);
+    // The list is the program's own file: one the program may not replace (a link out of the
+    // folder that is not all the running user's own, a folder, a device) is left as it is.
+    const std::string recentNote = LoadRecentFilesAtStart(recent);
+    if (!recentNote.empty()) ShowMessage(recentNote.c_str(), 0);
     UpdateRecentFilesNames();
     BuildScriptMenus();
     BuildColorMenus();

@@ -2,6 +2,7 @@
 // folder of the last file opened.
 #pragma once
 #include <cstddef>
+#include <string>
 
 #include "platform/types.h"
 
@@ -28,6 +29,10 @@ extern i16 gLastFileOpenvRefNum;
 
 // Every slot empty (path "-", kind '-', numbers 0); additions allowed.
 void InitRecentFiles();
+// Start-up: reads the list from path, the program's own file, when the program may replace
+// it (CheckOwnFile, platform/atomic_file.h); otherwise leaves it exactly as it is (nothing is
+// read or written there in this run) and answers what to tell the user, naming it and why.
+std::string LoadRecentFilesAtStart(const char *path);
 // Reads the list from path (null: the path in gPathAndFilename). 0, or 1 when the file
 // cannot be opened. A file that does not begin with 'M' is ignored; slots the file does not
 // reach keep their values; a path too long for an entry leaves its slot empty.
@@ -35,8 +40,13 @@ u32 LoadRecentFilesNames(const char *path);
 // Puts the recent-file paths into File items 24 to 28.
 void UpdateRecentFilesNames();
 // Slot 5 := the last folder, then the whole list replaces the file at path (null: the path
-// in gPathAndFilename). 0, or 1 when it cannot be written (the old file is kept).
+// in gPathAndFilename). 0, or 1 when it cannot be written (the old file is kept). The list is
+// the program's own file: it is written only where the program may replace it
+// (ReplaceOwnFile, platform/atomic_file.h), else left as it is (1, errno EPERM).
 u32 SaveRecentFilesNames(const char *path);
+// Why the list could not be saved at path after a failure with the system error number
+// `error`: the system's reason, or why the program leaves the file as it is.
+std::string RecentFilesNotSavedReason(const std::string &path, int error);
 // Whether files were opened since the list was last read or written (what a failed save of
 // the list loses).
 bool RecentFilesUnsaved();

@@ -89,6 +89,17 @@ void InitRecentFiles() {
     gLastFileOpenvRefNum = 0;
 }
 
+std::string LoadRecentFilesAtStart(const char *path) {
+    if (!path || !path[0]) return "";
+    const OwnFileCheck own = CheckOwnFile(path);
+    if (own.usable) {
+        LoadRecentFilesNames(path);
+        return "";
+    }
+    return "The list of recent files " + PathForNote(path) + " is left as it is: " + own.reason +
+           ". It is neither read nor written in this run.";
+}
+
 u32 LoadRecentFilesNames(const char *path) {
     if (!path) path = gPathAndFilename;
     FILE *f = OpenRegularFile(path);
@@ -152,6 +163,11 @@ bool RecentFilesUnsaved() {
 u32 SaveRecentFilesNames(const char *path) {
     if (!path) path = gPathAndFilename;
     const std::string target = path;
+    // The program's own file: a list the program may not replace is left as it is.
+    if (!CheckOwnFile(target).usable) {
+        errno = EPERM;
+        return 1;
+    }
     // Runs sharing the installation share the list: under the lock of its folder, read what
     // is there now and put this run's additions on top, so that no run loses another's.
     FolderLock lock(target);
@@ -188,20 +204,27 @@ u32 SaveRecentFilesNames(const char *path) {
     }
     // A list that is already the file's text is not written again (no staged copy, no flush).
     std::string onDisk;
-    const u32 written = ReadWholeFile(target.c_str(), onDisk) && onDisk == text
-                            ? 0
-                            : WriteThroughTemporary(target, [&text](const char *tmp) {
-                                  FILE *f = std::fopen(tmp, "wb");
-                                  if (!f) return 1;
-                                  const bool ok =
-                                      std::fwrite(text.data(), 1, text.size(), f) == text.size();
-                                  return (std::fclose(f) == 0 && ok) ? 0 : 1;
-                              });
+    const u32 written =
+        (ReadWholeFile(target.c_str(), onDisk) && onDisk == text) ||
+                ReplaceOwnFile(target,
+                               [&text](int fd, const std::string &) {
+                                   return WriteAllToFd(fd, text.data(), text.size());
+                               })
+            ? 0
+            : 1;
     if (written == 0) gUnsavedAdditions.clear();
     const int error = errno; // why the write failed, for the caller's note
     UpdateRecentFilesNames();
     errno = error;
     return written;
+}
+
+std::string RecentFilesNotSavedReason(const std::string &path, int error) {
+    if (error == EPERM) {
+        const OwnFileCheck own = CheckOwnFile(path);
+        if (!own.usable) return own.reason;
+    }
+    return SystemReason(error);
 }
 
 void AddRecentFile(u8 kind) {

@@ -549,7 +549,8 @@ void CleanUp() {
         const bool recentChanged = RecentFilesUnsaved();
         const bool recentFits = PathFits(recent);
         if ((!recentFits || SaveRecentFilesNames(recent.c_str()) != 0) && recentChanged) {
-            const std::string why = recentFits ? SystemReason(errno) : TooLongReason(recent);
+            const std::string why =
+                recentFits ? RecentFilesNotSavedReason(recent, errno) : TooLongReason(recent);
             ReportFailedWrite((FileNote("The list of recent files could not be saved in", recent,
                                         why + "; the files opened in this run are not added "
                                               "to it"))
@@ -560,10 +561,10 @@ void CleanUp() {
         const std::string prefs = FolderFilePath(gUsrStuffParID, kDefaultPrefsName);
         const bool prefsChanged = PrefsChangedSinceSaved();
         if (PathFits(prefs) && DoSavePrefs(prefs.c_str()) != 0 && prefsChanged)
-            ReportFailedWrite(
-                (FileNote("The preferences could not be saved in", prefs,
-                          SystemReason(errno) + "; the settings changed in this run are lost"))
-                    .c_str());
+            ReportFailedWrite((FileNote("The preferences could not be saved in", prefs,
+                                        PrefsNotSavedReason(prefs, errno) +
+                                            "; the settings changed in this run are lost"))
+                                  .c_str());
     }
     DiscardEnergyParams();
     FreeRotoLib();

@@ -553,15 +553,23 @@ u16 AddToLoopDB(i16 layer) {
     text += old.size() > 37 ? old.substr(37) : std::string();
     text += entry;
     // a temporary file made beside the collection put in its place once whole: a failed
-    // write leaves the collection as it was, and a name placed beside it is never followed
+    // write leaves the collection as it was, and a name placed beside it is never followed.
+    // The collection is the program's own file of usrstuff: it is written only where the
+    // program may replace it there (never through a link out of the folder that is not all
+    // the running user's own).
     errno = 0;
-    if (!ReplaceFileAtomically(path, [&text](int fd, const std::string &) {
+    if (!ReplaceOwnFile(path, [&text](int fd, const std::string &) {
             return WriteAllToFd(fd, text.data(), text.size());
         })) {
         const int error = errno;
-        ReportFailedWrite(FileNote("Cannot write the loop collection", path,
-                                   SystemReason(error) + "; nothing was added")
-                              .c_str());
+        std::string reason = SystemReason(error);
+        if (error == EPERM) {
+            const OwnFileCheck own = CheckOwnFile(path);
+            if (!own.usable) reason = own.reason;
+        }
+        ReportFailedWrite(
+            FileNote("Cannot write the loop collection", path, reason + "; nothing was added")
+                .c_str());
         return 1;
     }
     return 0;

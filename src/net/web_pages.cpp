@@ -2,6 +2,7 @@
 #include "net/web_pages.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -94,7 +95,12 @@ std::string HtmlEscape(const std::string &text) {
 
 u32 FillTemplateWith(const char *outPath, std::FILE *templ,
                      const std::vector<std::string> &values) {
-    std::FILE *out = outPath ? std::fopen(outPath, "a") : nullptr;
+    // The page is made anew (its old one was removed): a name put there meanwhile, a link to
+    // a file elsewhere above all, is refused rather than written through.
+    const int fd =
+        outPath ? open(outPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666) : -1;
+    std::FILE *out = fd >= 0 ? fdopen(fd, "w") : nullptr;
+    if (fd >= 0 && !out) close(fd);
     if (!out) {
         ShowMessage(FileNote("Cannot write temp. file", outPath ? outPath : "", errno).c_str(), 0);
         return 1;

@@ -12,9 +12,10 @@
 
 namespace ormex {
 
-// Copies the template to the end of outPath with its '$' places filled in order by values
-// (HTML-escaped; further '$' by nothing). 0 done, 1 outPath cannot be written ("Cannot
-// write temp. file").
+// Copies the template into the new file outPath with its '$' places filled in order by
+// values (HTML-escaped; further '$' by nothing). The callers remove the old page first: a
+// name there again (a link to a file elsewhere above all) is refused, never written through.
+// 0 done, 1 outPath cannot be made or written ("Cannot write temp. file PATH: REASON.").
 u32 FillTemplateWith(const char *outPath, std::FILE *templ, const std::vector<std::string> &values);
 // The template-search page: the template server's address and the raw-sequence layer in
 // FASTA form.

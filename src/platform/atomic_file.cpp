@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -67,28 +68,32 @@ bool WriterGone(long pid) {
     return pid != static_cast<long>(getpid()) && !ProcessAlive(pid);
 }
 
-// Removes from folder (not below it) the regular files whose name `goes` holds for. A link
-// or a folder of such a name stays. Answers how many went.
-template <class Goes> int RemoveFilesIn(const std::string &folder, const Goes &goes) {
-    DIR *dir = opendir(folder.empty() ? "/" : folder.c_str());
-    if (!dir) return 0;
+// Removes from the folder open as folderFd (not below it) the regular files whose name `goes`
+// holds for. A link or a folder of such a name stays. Answers how many went.
+template <class Goes> int RemoveFilesIn(int folderFd, const Goes &goes) {
+    const int listing = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR *dir = listing < 0 ? nullptr : fdopendir(listing);
+    if (!dir) {
+        if (listing >= 0) close(listing);
+        return 0;
+    }
     int removed = 0;
     while (const dirent *e = readdir(dir)) {
         if (!goes(e->d_name)) continue;
-        const std::string path = folder + "/" + e->d_name;
         struct stat st {};
-        if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        if (unlink(path.c_str()) == 0) ++removed;
+        if (fstatat(folderFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (unlinkat(folderFd, e->d_name, 0) == 0) ++removed;
     }
     closedir(dir);
     return removed;
 }
 
-// Removes from folder the staging files of one target, named prefix + "PID-XXXXXX" (prefix
-// ".NAME.ormex-"), whose writing process no longer runs: what a run killed while it
+// Removes from the folder the staging files of one target, named prefix + "PID-XXXXXX"
+// (prefix ".NAME.ormex-"), whose writing process no longer runs: what a run killed while it
 // replaced that target left. A live process's file (this one's included) stays.
-void RemoveDeadStagingFilesOf(const std::string &folder, const std::string &prefix) {
-    RemoveFilesIn(folder, [&prefix](const char *name) {
+void RemoveDeadStagingFilesOf(int folderFd, const std::string &prefix) {
+    RemoveFilesIn(folderFd, [&prefix](const char *name) {
         long pid = 0;
         return std::strncmp(name, prefix.c_str(), prefix.size()) == 0 &&
                ParseProcessIdName(name + prefix.size(), &pid) && WriterGone(pid);
@@ -96,8 +101,8 @@ void RemoveDeadStagingFilesOf(const std::string &folder, const std::string &pref
 }
 
 // The longest name the folder's file system takes (255 when it does not say).
-std::size_t LongestNameIn(const std::string &folder) {
-    const long longest = pathconf(folder.c_str(), _PC_NAME_MAX);
+std::size_t LongestNameIn(int folderFd) {
+    const long longest = fpathconf(folderFd, _PC_NAME_MAX);
     return longest > 0 ? static_cast<std::size_t>(longest) : 255u;
 }
 
@@ -114,63 +119,89 @@ std::string StagingStem(const std::string &base, std::size_t longestName) {
     return base.substr(0, cut);
 }
 
-// The user may write the existing file at path (the system's answer, ACLs, a read-only file
-// system and an immutable file included); errno says why not.
-bool MayWrite(const std::string &path) {
-    return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+// Six characters of mkstemp's alphabet (ASCII letters and digits), drawn afresh each time.
+std::string RandomTail() {
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static std::mt19937_64 generator{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof alphabet - 2);
+    std::string tail(6, 'A');
+    for (char &c : tail)
+        c = alphabet[pick(generator)];
+    return tail;
 }
 
-// Whether the file at path has an access list beyond its mode (a POSIX ACL), which a new
-// file put in its place would not have.
-bool HasAccessList(const std::string &path) {
-    return getxattr(path.c_str(), "system.posix_acl_access", nullptr, 0) >= 0;
+// The path of the name in the folder open as folderFd, through the descriptor: it reaches
+// that folder whatever becomes of the path the folder was found by.
+std::string PathThroughDescriptor(int folderFd, const std::string &name) {
+    return "/proc/self/fd/" + std::to_string(folderFd) + "/" + name;
+}
+
+// Whether the file `name` of the folder has an access list beyond its mode (a POSIX ACL),
+// which a new file put in its place would not have. A list that cannot be read counts as
+// one (the file is then written in place, which keeps whatever it has).
+bool HasAccessList(int folderFd, const std::string &name) {
+    OwnedFd file(
+        openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    ssize_t n = -1;
+    if (file.Get() >= 0) {
+        n = fgetxattr(file.Get(), "system.posix_acl_access", nullptr, 0);
+    } else {
+        file.Reset(openat(folderFd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (file.Get() < 0) return false;
+        const std::string self = "/proc/self/fd/" + std::to_string(file.Get());
+        n = getxattr(self.c_str(), "system.posix_acl_access", nullptr, 0);
+    }
+    if (n >= 0) return true;
+    return errno != ENODATA && errno != EOPNOTSUPP && errno != ENOTSUP;
 }
 
 // Writes the complete text of the staging file over the target's own content, which keeps
 // the target's inode (its owner, group, mode and every link to it). The room for the text
 // is taken first where the file system can, so that a full disk refuses before the old
-// content is touched (a file-size limit has refused the staging file already). True when
-// the whole text is in the target, on disk; errno says why not.
-bool WriteOverTarget(const std::string &staged, const std::string &target) {
-    const int in = open(staged.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (in < 0) return false;
+// content is touched (a file-size limit has refused the staging file already). A target that
+// is no longer the file the save looked at (another file put at its name meanwhile) is not
+// written (ESTALE). The writes may have cleared the target's set-id bits: its mode is put
+// back after them. True when the whole text is in the target, on disk; errno says why not.
+bool WriteOverTarget(int folderFd, const std::string &staged, const std::string &target,
+                     const struct stat &looked, mode_t mode) {
+    OwnedFd in(openat(folderFd, staged.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (in.Get() < 0) return false;
     struct stat source {};
-    const int out =
-        fstat(in, &source) == 0
-            ? open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK)
-            : -1;
-    const auto fail = [&]() {
-        const int error = errno;
-        close(in);
-        if (out >= 0) close(out);
-        errno = error;
-        return false;
-    };
-    if (out < 0) return fail();
+    if (fstat(in.Get(), &source) != 0) return false;
+    OwnedFd out(openat(folderFd, target.c_str(),
+                       O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK));
+    if (out.Get() < 0) return false;
     struct stat existing {};
-    if (fstat(out, &existing) != 0) return fail();
+    if (fstat(out.Get(), &existing) != 0) return false;
     if (!S_ISREG(existing.st_mode)) {
         errno = EPERM;
-        return fail();
+        return false;
+    }
+    if (existing.st_dev != looked.st_dev || existing.st_ino != looked.st_ino) {
+        errno = ESTALE;
+        return false;
     }
     const off_t size = source.st_size;
-    if (size > 0 && fallocate(out, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP &&
-        errno != ENOSYS)
-        return fail();
+    if (size > 0 && fallocate(out.Get(), FALLOC_FL_KEEP_SIZE, 0, size) != 0 &&
+        errno != EOPNOTSUPP && errno != ENOSYS)
+        return false;
     char buffer[65536];
     for (off_t done = 0; done < size;) {
-        const ssize_t n = read(in, buffer, sizeof buffer);
+        const ssize_t n = read(in.Get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             if (n == 0) errno = EIO; // the staging file shrank under us
-            return fail();
+            return false;
         }
-        if (!WriteAllToFd(out, buffer, static_cast<std::size_t>(n))) return fail();
+        if (!WriteAllToFd(out.Get(), buffer, static_cast<std::size_t>(n))) return false;
         done += n;
     }
-    if (ftruncate(out, size) != 0 || fsync(out) != 0) return fail();
-    close(in);
-    return close(out) == 0;
+    if (ftruncate(out.Get(), size) != 0) return false;
+    struct stat written {};
+    if (fstat(out.Get(), &written) == 0 && (written.st_mode & 07777) != mode)
+        fchmod(out.Get(), mode); // only its owner (or root) can; the text is in either way
+    if (fsync(out.Get()) != 0) return false;
+    return close(out.Release()) == 0;
 }
 
 } // namespace
@@ -188,7 +219,40 @@ bool ParseProcessIdName(const char *text, long *pid) {
     return true;
 }
 
+namespace {
+
+// Replaces the link at *path by the path it names (a relative one taken from the link's
+// folder); false, with errno, when it cannot be read.
+bool FollowLink(std::string *path) {
+    std::string link(256, '\0');
+    for (;;) {
+        const ssize_t n = readlink(path->c_str(), link.data(), link.size());
+        if (n < 0) return false;
+        if (n == 0) {
+            errno = ENOENT;
+            return false;
+        }
+        if (static_cast<std::size_t>(n) < link.size()) {
+            link.resize(static_cast<std::size_t>(n));
+            break;
+        }
+        link.resize(link.size() * 2);
+    }
+    if (link[0] != '/') {
+        const std::size_t slash = path->rfind('/');
+        if (slash != std::string::npos) link = path->substr(0, slash + 1) + link;
+    }
+    *path = link;
+    return true;
+}
+
+} // namespace
+
 std::string ResolveWriteTarget(const std::string &path) {
+    // A name bound beneath its folder is resolved there, by the opener, never by its path.
+    int root = -1, error = 0;
+    std::string relative;
+    if (FindFolderBound(path, &root, &relative, &error)) return path;
     // The system says first whether the chain of links resolves: a loop, or more links than
     // it follows, gives ELOOP, and the path is then answered as it is (anything that opens it
     // gets the same refusal; AtomicFile::Open refuses it with that reason).
@@ -201,19 +265,22 @@ std::string ResolveWriteTarget(const std::string &path) {
     // answered, and AtomicFile::Open refuses a link.
     for (int hops = 0; hops < kMaxLinks; ++hops) {
         struct stat st {};
-        if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
-        std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 256) + 1, '\0');
-        const ssize_t n = readlink(current.c_str(), link.data(), link.size());
-        if (n <= 0) return current;
-        link.resize(static_cast<std::size_t>(n));
-        if (link[0] != '/') {
-            const std::size_t slash = current.rfind('/');
-            if (slash != std::string::npos) link = current.substr(0, slash + 1) + link;
-        }
-        current = link;
+        if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode) || !FollowLink(&current))
+            return current;
     }
     return current;
 }
+
+namespace {
+
+// The folder part and the last component of a path ("." for a name without a folder).
+void SplitPath(const std::string &path, std::string *folder, std::string *name) {
+    const std::size_t slash = path.rfind('/');
+    *folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    *name = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
 
 bool AtomicFile::Open(const std::string &requested) {
     Abandon();
@@ -222,71 +289,117 @@ bool AtomicFile::Open(const std::string &requested) {
         errno = ENOENT;
         return false;
     }
+    // A name bound beneath its folder is found there, one step at a time, and staged beside
+    // the file it leads to through the descriptor of that file's folder.
+    int root = -1, error = 0;
+    std::string relative;
+    if (FindFolderBound(requested, &root, &relative, &error)) {
+        if (root < 0) {
+            errno = error;
+            return false;
+        }
+        PlaceBeneath place;
+        if (!ResolveBeneath(root, relative, &place)) return false;
+        return OpenIn(std::move(place.folder), place.name, requested, "");
+    }
     const std::string target = ResolveWriteTarget(requested);
-    const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string folder, base;
+    SplitPath(target, &folder, &base);
     if (base.empty()) {
+        errno = EISDIR;
+        return false;
+    }
+    OwnedFd folderFd(open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (folderFd.Get() < 0) return false;
+    return OpenIn(std::move(folderFd), base, target, folder);
+}
+
+bool AtomicFile::OpenIn(OwnedFd folder, const std::string &name, const std::string &shown,
+                        const std::string &folderPath) {
+    Abandon();
+    if (name.empty() || name.find('/') != std::string::npos) {
         errno = EISDIR;
         return false;
     }
     // Only a regular file (or a new name) is replaced: a rename over a device, a pipe or a
     // folder would put a plain file in its place (/dev/null included, for a run as root).
-    // A target the system cannot look at (a chain of links it cannot resolve: ELOOP) is
-    // refused with its reason in errno, and so is a link left in the target (the links
-    // changed while they were followed): the rename would put a file in the link's place.
+    // A target the system cannot look at is refused with its reason in errno, and so is a
+    // link left in the target (the links changed while they were followed): the rename would
+    // put a file in the link's place.
     struct stat existing {};
-    const bool existed = stat(target.c_str(), &existing) == 0;
+    const bool existed = fstatat(folder.Get(), name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
     if (!existed) {
         if (errno != ENOENT) return false;
+    } else if (S_ISLNK(existing.st_mode)) {
+        errno = ELOOP;
+        return false;
     } else if (!S_ISREG(existing.st_mode)) {
         // The reason the user reads: a folder is one; a device or a pipe is not the program's
         // to replace.
         errno = S_ISDIR(existing.st_mode) ? EISDIR : EPERM;
         return false;
     }
-    struct stat self {};
-    if (lstat(target.c_str(), &self) == 0 && S_ISLNK(self.st_mode)) {
-        errno = ELOOP;
+    // A file the user may not write is not replaced, though the folder would let a rename
+    // put another in its place: the save is refused with the system's reason (mode bits,
+    // ACLs, a read-only file system, an immutable file).
+    if (existed && faccessat(folder.Get(), name.c_str(), W_OK, AT_EACCESS) != 0) return false;
+    // The program's own files of a user's folder (ReplaceOwnFile): a file with other links
+    // that is not the running user's may show its text under a name outside the folder.
+    if (existed && ownRule_ && existing.st_nlink > 1 && existing.st_uid != geteuid()) {
+        errno = EPERM;
         return false;
     }
-    // A file the user may not write is not replaced, though the folder would let a rename
-    // put another in its place: the save is refused with the system's reason.
-    if (existed && !MayWrite(target)) return false;
     // What a run that died while writing this target left beside it goes first.
-    const std::string prefix = "." + StagingStem(base, LongestNameIn(folder)) + ".ormex-";
-    RemoveDeadStagingFilesOf(folder, prefix);
-    std::string pattern =
-        folder + "/" + prefix + std::to_string(static_cast<long>(getpid())) + "-XXXXXX";
-    const int fd = mkstemp(pattern.data());
+    const std::string prefix = "." + StagingStem(name, LongestNameIn(folder.Get())) + ".ormex-";
+    RemoveDeadStagingFilesOf(folder.Get(), prefix);
+    const std::string stem = prefix + std::to_string(static_cast<long>(getpid())) + "-";
+    std::string tempName;
+    int fd = -1;
+    for (int tries = 0; fd < 0 && tries < 100; ++tries) {
+        tempName = stem + RandomTail();
+        fd = openat(folder.Get(), tempName.c_str(),
+                    O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST) return false;
+    }
     if (fd < 0) return false;
-    // The new file takes what the file it replaces is to the system: its owner and group
-    // (before the mode: a change of owner clears the set-id bits) and its mode; a new file
-    // gets the usual mode. Where the rename cannot keep them (an owner or a group this
-    // process cannot give, a file with other links to it, an access list), the text goes
-    // over the target in place once it is complete here.
+    // The new file takes what the file it replaces is to the system: its owner and group now
+    // (which tells whether this process can give them), its mode once the last write is done
+    // (Flush: a write clears the set-id bits); a new file gets the usual mode. Where the
+    // rename cannot keep them (an owner or a group this process cannot give, a file with
+    // other links to it, an access list), the text goes over the target in place once it is
+    // complete here.
     bool inPlace = false;
     mode_t mode;
     if (existed) {
         mode = existing.st_mode & 07777;
         struct stat mine {};
-        inPlace = existing.st_nlink > 1 || HasAccessList(target) || fstat(fd, &mine) != 0 ||
+        inPlace = existing.st_nlink > 1 || HasAccessList(folder.Get(), name) ||
+                  fstat(fd, &mine) != 0 ||
                   ((mine.st_uid != existing.st_uid || mine.st_gid != existing.st_gid) &&
                    fchown(fd, existing.st_uid, existing.st_gid) != 0);
+        // A folder with a default access list gives a new file one: the file put in place of
+        // one without an access list must not have one either.
+        if (!inPlace && fremovexattr(fd, "system.posix_acl_access") != 0 && errno != ENODATA &&
+            errno != EOPNOTSUPP && errno != ENOTSUP) {
+            const int failure = errno;
+            close(fd);
+            unlinkat(folder.Get(), tempName.c_str(), 0);
+            errno = failure;
+            return false;
+        }
     } else {
         const mode_t mask = umask(0);
         umask(mask);
         mode = 0666 & ~mask;
     }
-    if (!inPlace && fchmod(fd, mode) != 0) {
-        const int error = errno;
-        close(fd);
-        unlink(pattern.c_str());
-        errno = error;
-        return false;
-    }
-    target_ = target;
-    temp_ = pattern;
+    target_ = shown;
+    temp_ = folderPath.empty() ? PathThroughDescriptor(folder.Get(), tempName)
+                               : folderPath + "/" + tempName;
+    folder_ = std::move(folder);
+    name_ = name;
+    tempName_ = tempName;
+    looked_ = existing;
+    mode_ = mode;
     fd_ = fd;
     existed_ = existed;
     inPlace_ = inPlace;
@@ -296,8 +409,24 @@ bool AtomicFile::Open(const std::string &requested) {
 
 bool AtomicFile::Flush() {
     if (fd_ < 0) return false;
-    bool ok = fsync(fd_) == 0;
-    if (close(fd_) != 0) ok = false;
+    // The mode goes on after the last write (which would clear its set-id bits) and is
+    // checked: where the system does not give it (a set-group-id bit for a group this user is
+    // not in), the text goes over the target in place, which keeps the target's own mode.
+    bool ok = true;
+    if (!inPlace_) {
+        struct stat st {};
+        ok = fchmod(fd_, mode_) == 0 && fstat(fd_, &st) == 0;
+        if (ok && (st.st_mode & 07777) != mode_) {
+            if (existed_) {
+                inPlace_ = true;
+            } else {
+                ok = false;
+                errno = EPERM;
+            }
+        }
+    }
+    if (ok && fsync(fd_) != 0) ok = false;
+    held_.Reset(fd_); // kept for the check after the rename
     fd_ = -1;
     flushed_ = ok;
     return ok;
@@ -305,18 +434,37 @@ bool AtomicFile::Flush() {
 
 bool AtomicFile::Commit() {
     bool ok = flushed_ || Flush();
-    if (ok)
-        ok = inPlace_ ? WriteOverTarget(temp_, target_)
-                      : std::rename(temp_.c_str(), target_.c_str()) == 0;
+    if (ok) {
+        if (inPlace_) {
+            ok = WriteOverTarget(folder_.Get(), tempName_, name_, looked_, mode_);
+        } else {
+            ok = renameat(folder_.Get(), tempName_.c_str(), folder_.Get(), name_.c_str()) == 0;
+            // The file now in place has the mode it was given (a rename changes none).
+            struct stat st {};
+            if (ok && fstat(held_.Get(), &st) == 0 && (st.st_mode & 07777) != mode_)
+                fchmod(held_.Get(), mode_);
+        }
+    }
+    held_.Reset();
     // Written in place, the staging file has served; a failure removes it too.
-    if ((!ok || inPlace_) && !temp_.empty()) {
+    if ((!ok || inPlace_) && !tempName_.empty()) {
         const int error = errno;
-        unlink(temp_.c_str());
+        unlinkat(folder_.Get(), tempName_.c_str(), 0);
         errno = error;
     }
+    if (ok) committed_ = true;
+    tempName_.clear();
     temp_.clear();
     flushed_ = false;
     return ok;
+}
+
+void AtomicFile::RemoveNewTarget() {
+    if (!committed_ || existed_ || folder_.Get() < 0) return;
+    const int error = errno;
+    unlinkat(folder_.Get(), name_.c_str(), 0);
+    committed_ = false;
+    errno = error;
 }
 
 void AtomicFile::Abandon() {
@@ -324,9 +472,12 @@ void AtomicFile::Abandon() {
     const int error = errno;
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
-    if (!temp_.empty()) unlink(temp_.c_str());
+    held_.Reset();
+    if (!tempName_.empty() && folder_.Get() >= 0) unlinkat(folder_.Get(), tempName_.c_str(), 0);
+    tempName_.clear();
     temp_.clear();
     flushed_ = false;
+    committed_ = false;
     errno = error;
 }
 
@@ -412,9 +563,136 @@ bool ReplaceFilesTogether(const std::vector<StagedFile> &files) {
         if (staged[i].Commit()) continue;
         const int error = errno;
         for (std::size_t k = 0; k < i; ++k)
-            if (!staged[k].TargetExisted()) unlink(staged[k].Target().c_str());
+            staged[k].RemoveNewTarget();
         errno = error;
         return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The folder of a path of the program's own file (its folder part, or "." for a bare name).
+std::string OwnFolderOf(const std::string &path) {
+    std::string folder, name;
+    SplitPath(path, &folder, &name);
+    return folder;
+}
+
+// What the program's own file at path is, and where it lies when inside its folder (*place).
+OwnFileCheck LookAtOwnFile(const std::string &path, PlaceBeneath *place) {
+    OwnFileCheck check;
+    std::string folder, name;
+    SplitPath(path, &folder, &name);
+    const auto refuse = [&check](const std::string &reason) {
+        check.usable = false;
+        check.reason = reason;
+        return check;
+    };
+    if (name.empty()) return refuse(std::strerror(EISDIR));
+    const OwnedFd root(open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (root.Get() < 0) return refuse(std::strerror(errno));
+    const uid_t me = geteuid();
+    if (ResolveBeneath(root.Get(), name, place)) {
+        check.inside = true;
+        struct stat st {};
+        if (fstatat(place->folder.Get(), place->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT) return refuse(std::strerror(errno));
+            check.usable = true;
+            return check;
+        }
+        check.exists = true;
+        if (S_ISDIR(st.st_mode)) return refuse("it is a folder");
+        if (!S_ISREG(st.st_mode)) return refuse("it is not a regular file");
+        if (st.st_nlink > 1 && st.st_uid != me)
+            return refuse("it has other links and is not the running user's own file");
+        check.mine = st.st_uid == me;
+        check.usable = true;
+        return check;
+    }
+    if (errno != EXDEV) return refuse(std::strerror(errno));
+    // A link that leads out of the folder: followed only along the running user's own links.
+    std::string current = path;
+    for (int hops = 0;; ++hops) {
+        struct stat st {};
+        if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        if (hops >= kMaxLinks) return refuse(std::strerror(ELOOP));
+        if (st.st_uid != me)
+            return refuse("it leads out of the folder " + folder + " through the link " + current +
+                          ", which is not the running user's own");
+        if (!FollowLink(&current)) return refuse(std::strerror(errno));
+    }
+    const std::string leads = "it leads to " + current + ", outside the folder " + folder;
+    struct stat st {};
+    if (stat(current.c_str(), &st) == 0) {
+        check.exists = true;
+        if (!S_ISREG(st.st_mode))
+            return refuse(leads + ", to something that is not a regular file");
+        if (st.st_uid != me)
+            return refuse(leads + ", to a file that is not the running user's own");
+        check.mine = true;
+    } else if (errno != ENOENT) {
+        return refuse(std::strerror(errno));
+    } else if (stat(OwnFolderOf(current).c_str(), &st) != 0 || st.st_uid != me) {
+        return refuse(leads + ", into a folder that is not the running user's own");
+    }
+    check.usable = true;
+    return check;
+}
+
+} // namespace
+
+OwnFileCheck CheckOwnFile(const std::string &path) {
+    PlaceBeneath place;
+    return LookAtOwnFile(path, &place);
+}
+
+bool ReplaceOwnFile(const std::string &path, const TempFileWriter &writer) {
+    if (!writer) return false;
+    PlaceBeneath place;
+    const OwnFileCheck check = LookAtOwnFile(path, &place);
+    if (!check.usable) {
+        errno = EPERM;
+        return false;
+    }
+    AtomicFile file;
+    file.KeepToOwnFiles();
+    // Inside its folder the file is staged where it was found, through that folder's
+    // descriptor; a file outside it is the running user's own, reached by its links.
+    if (!(check.inside ? file.OpenIn(std::move(place.folder), place.name, path, "")
+                       : file.Open(path)))
+        return false;
+    return FillTemporaryFile(file, path, writer) && file.Commit();
+}
+
+bool SetOwnFileAside(const std::string &path, const std::string &suffix, std::string *why) {
+    PlaceBeneath place;
+    const OwnFileCheck check = LookAtOwnFile(path, &place);
+    const auto refuse = [why](const std::string &reason) {
+        if (why) *why = reason;
+        return false;
+    };
+    if (!check.usable) return refuse(check.reason);
+    if (!check.exists) return refuse(std::strerror(ENOENT));
+    if (!check.inside)
+        return refuse("it lies outside the folder " + OwnFolderOf(path) +
+                      ", where the program sets nothing aside");
+    if (!check.mine) return refuse("it is not the running user's own file");
+    const int folder = place.folder.Get();
+    struct stat st {};
+    if (fstatat(folder, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return refuse(std::strerror(errno));
+    if (!S_ISREG(st.st_mode) || st.st_uid != geteuid())
+        return refuse("it changed while it was looked at");
+    const std::string aside = place.name + suffix;
+    if (renameat(folder, place.name.c_str(), folder, aside.c_str()) != 0)
+        return refuse(std::strerror(errno));
+    const int made =
+        openat(folder, place.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+               st.st_mode & 0777);
+    if (made >= 0) {
+        fchmod(made, st.st_mode & 07777);
+        close(made);
     }
     return true;
 }
@@ -456,7 +734,10 @@ bool ParseStagingName(const char *name, long *pid) {
 } // namespace
 
 int RemoveStaleStagingFiles(const std::string &folder) {
-    return RemoveFilesIn(folder, [](const char *name) {
+    const OwnedFd folderFd(
+        open(folder.empty() ? "/" : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (folderFd.Get() < 0) return 0;
+    return RemoveFilesIn(folderFd.Get(), [](const char *name) {
         long pid = 0;
         return ParseStagingName(name, &pid) && WriterGone(pid);
     });

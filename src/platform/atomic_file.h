@@ -1,11 +1,12 @@
 // Replacing a file through a temporary one beside it: the new content goes to a file made
-// exclusively (mkstemp) in the target's folder with the owner, group and mode of the file it
-// replaces, is flushed to disk, and takes the target's place by rename only when all of it
-// was written. On any failure the temporary file is removed and the target stays as it was.
+// exclusively in the target's folder, through a descriptor of that folder, is flushed to
+// disk, given the owner, group and mode of the file it replaces after its last write, and
+// takes the target's place by rename only when all of it was written. On any failure the
+// temporary file is removed and the target stays as it was.
 // A target that exists and is not a regular file (a device such as /dev/null, a pipe, a
 // folder) is refused, and so is one the user may not write. Where a rename cannot keep what
-// the target is to the system (other links to it, an owner or group this process cannot
-// give), the complete content is written over the target in place instead.
+// the target is to the system (other links to it, an access list, an owner or group this
+// process cannot give), the complete content is written over the target in place instead.
 // Staging a target first removes the temporary files of that target that processes no longer
 // running left beside it (a run killed while it wrote the target).
 #pragma once
@@ -15,7 +16,10 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/types.h>
+
+#include "platform/beneath.h"
 
 namespace ormex {
 
@@ -31,36 +35,60 @@ class AtomicFile {
     // with the reason in errno: a target that cannot be looked at (ELOOP for a chain of links
     // the system cannot resolve), a folder (EISDIR), another file that is not a regular one
     // (EPERM), a link that is still a link once followed (ELOOP), a file the user may not
-    // write (the system's reason: EACCES, EROFS, EPERM), or mkstemp's own reason. The
+    // write (the system's reason: EACCES, EROFS, EPERM), or the creation's own reason. The
     // temporary file is named after the target (see RemoveStaleStagingFiles), the target's
-    // name cut where the whole would not fit the folder's longest name.
+    // name cut where the whole would not fit the folder's longest name. A link is followed
+    // to the file it names (ResolveWriteTarget); a name bound beneath its folder
+    // (FolderBoundName, platform/beneath.h) is resolved there and never leaves it (EXDEV).
     bool Open(const std::string &target);
-    // The temporary file, open for writing (-1 when not open). A FILE* or gzFile that closes
-    // its descriptor wants a dup() of it.
+    // The same for the file `name` (one component, not followed when it is a link: ELOOP)
+    // of the folder open as `folder`, every step relative to that descriptor; `shown` is the
+    // path messages name it by, `folderPath` the folder's path for TempPath ("" for a path
+    // through the descriptor, which reaches the folder whatever becomes of its own path).
+    bool OpenIn(OwnedFd folder, const std::string &name, const std::string &shown,
+                const std::string &folderPath);
+    // The temporary file, open for writing (-1 when not open, and after Flush). A FILE* or
+    // gzFile that closes its descriptor wants a dup() of it.
     int Fd() const { return fd_; }
     const std::string &TempPath() const { return temp_; }
     const std::string &Target() const { return target_; }
-    // Flushes the temporary file to disk and closes it (Fd() is -1 after), leaving it to
-    // Commit or Abandon; false when the flush or the close failed.
+    // Gives the temporary file, once its last write is done, the target's mode (after the
+    // target's owner and group, which Open gave it: a write, and a change of owner, clear the
+    // set-id bits of a mode given before them), checks it, and flushes the file to disk (Fd()
+    // is -1 after), leaving it to Commit or Abandon; false when that failed. A mode the system
+    // does not give as asked sends the text over the target in place.
     bool Flush();
     // Flushes the temporary file to disk (unless Flush did) and renames it over the target,
     // or, where the rename would not keep the target's owner, group, access list or other
     // links, writes its content over the target's (room taken first: a full disk refuses
-    // before the target is touched) and removes it. On failure it is removed and false
-    // returned, errno saying why.
+    // before the target is touched; the mode put back after the writes) and removes it. On
+    // failure it is removed and false returned, errno saying why.
     bool Commit();
     // Whether the target existed when Open made the temporary file.
     bool TargetExisted() const { return existed_; }
+    // Removes the target a Commit made where there was none (files replaced together, when a
+    // later one fails).
+    void RemoveNewTarget();
     // Removes the temporary file, leaving the target untouched.
     void Abandon();
+    // The program's own files of a user's folder (ReplaceOwnFile): a file with other links to
+    // it that is not the running user's is refused (EPERM).
+    void KeepToOwnFiles() { ownRule_ = true; }
 
   private:
     std::string target_;
     std::string temp_;
+    OwnedFd folder_; // the target's folder
+    std::string name_, tempName_;
+    struct stat looked_ {}; // the target as Open found it
+    mode_t mode_ = 0;
     int fd_ = -1;
+    OwnedFd held_; // the temporary file after Flush, for the check after the rename
     bool existed_ = false;
     bool inPlace_ = false;
     bool flushed_ = false;
+    bool committed_ = false;
+    bool ownRule_ = false;
 };
 
 // Fills the temporary file through its descriptor or its path (the writer returns false on
@@ -124,6 +152,34 @@ bool WriteAllToFd(int fd, const void *data, std::size_t size);
 // it follows: ELOOP) is answered as path itself, which every open and AtomicFile::Open
 // refuse with that reason.
 std::string ResolveWriteTarget(const std::string &path);
+
+// ---- The program's own files in a folder of the user's (the preferences and the list of
+// recent files of usrstuff, the loop collection). The user did not name them: the program
+// reads, writes and sets aside there only what it may replace inside that folder. Such a file
+// is found by its name in its folder, a link followed while it stays below the folder; a link
+// that leads out of the folder is followed only when every link on the way and the file it
+// leads to (for a file to make: the folder it would be made in) are the running user's own,
+// so a run as root never writes through a user's link into a file outside the user's
+// folder. A folder, a device, a pipe, a chain of links the system cannot resolve and a file
+// with other (hard) links that is not the running user's are not used.
+struct OwnFileCheck {
+    bool usable = false; // the program may read it and write it back
+    bool exists = false;
+    bool inside = false; // reached inside its folder
+    bool mine = false;   // a regular file of the running user
+    std::string reason;  // why it is not usable ("it is a folder", "it leads to ...")
+};
+OwnFileCheck CheckOwnFile(const std::string &path);
+// Replaces the program's own file at path as ReplaceFileAtomically does, a file inside its
+// folder staged through the descriptor of the folder it was found in. A file CheckOwnFile
+// does not let it use is not touched: false with errno EPERM.
+bool ReplaceOwnFile(const std::string &path, const TempFileWriter &writer);
+// Sets the program's own file at path aside under its name + suffix (an older file of that
+// name replaced) when it is a regular file of the running user inside its folder; an empty
+// file with its mode then takes its name, so that what is written there next keeps it (a
+// private file stays private). False when it is not the program's to set aside (*why says
+// why) or the rename fails (*why the system's reason).
+bool SetOwnFileAside(const std::string &path, const std::string &suffix, std::string *why);
 
 // The temporary files of AtomicFile are named ".NAME.ormex-PID-XXXXXX" (NAME the target's
 // name, cut to fit the folder's longest name when the whole does not; PID the process that

@@ -1,6 +1,8 @@
 // Regular files only: the opening that every reader of outside data goes through.
 #include "platform/regular_file.h"
 
+#include "platform/beneath.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,8 +19,9 @@ int OpenRegularFd(const char *path, int flags, std::string *why) {
         if (why) *why = kNoFileNamedReason;
         return -1;
     }
-    // O_NONBLOCK: a named pipe with no partner would block the opening.
-    const int fd = open(path, flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    // O_NONBLOCK: a named pipe with no partner would block the opening. A name a script gave
+    // inside one of the program's folders is opened beneath that folder.
+    const int fd = OpenNamedFile(path, flags | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) {
         if (why) *why = std::strerror(errno);
         return -1;

@@ -22,10 +22,6 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace ormex {
 
 const char *const kDefaultPrefsName = "Default.prf";
@@ -390,16 +386,29 @@ std::string gBaselinePath;
 std::vector<std::string> gBaselineUnits;
 
 void SetBaseline(const std::string &path, std::vector<std::string> units) {
-    gBaselinePath = ResolveWriteTarget(path);
+    gBaselinePath = path.empty() ? std::string() : ResolveWriteTarget(path);
     gBaselineUnits = std::move(units);
 }
 
+// The program's own preferences file, as ReadOrCreatePrefs was given it, and, when the start
+// left it as it was (not the program's to write, or unreadable and not its to set aside),
+// why: nothing is written there in this run.
+std::string gOwnPath;
+std::string gOwnRefusal;
+
+bool IsOwnFile(const char *path) {
+    return !gOwnPath.empty() && gOwnPath == path;
+}
+
 // Writes text to path through a temporary file in the same folder that then replaces the
-// file, so that the old file stays whole until the new one is complete.
+// file, so that the old file stays whole until the new one is complete. The program's own
+// file is written only where the program may replace it (ReplaceOwnFile).
 bool WriteFileAtomically(const std::string &path, const std::string &text) {
-    return ReplaceFileAtomically(path, [&text](int fd, const std::string &) {
+    const auto writer = [&text](int fd, const std::string &) {
         return WriteAllToFd(fd, text.data(), text.size());
-    });
+    };
+    return IsOwnFile(path.c_str()) ? ReplaceOwnFile(path, writer)
+                                   : ReplaceFileAtomically(path, writer);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -675,6 +684,11 @@ void LimitSettingsToDialogRanges() {
 
 u32 DoSavePrefs(const char *path) {
     if (!path || !*path) return 1;
+    // The program's own file that the start left as it was gets nothing in this run.
+    if (IsOwnFile(path) && !gOwnRefusal.empty()) {
+        errno = EPERM;
+        return 1;
+    }
     std::vector<std::string> units = FormatPrefsUnits();
     if (gBaselineUnits.empty() || ResolveWriteTarget(path) != gBaselinePath)
         return WriteFileAtomically(path, Join(units)) ? 0 : 1;
@@ -729,6 +743,8 @@ u32 ReadOrCreatePrefs(const char *requested, std::string *notice) {
     if (notice) notice->clear();
     if (!requested) return 1;
     gBaselineUnits.clear();
+    gOwnPath = requested;
+    gOwnRefusal.clear();
     // A path too long for the path buffers is neither read nor written (said, naming it).
     if (!PathFits(requested)) {
         if (notice)
@@ -737,46 +753,50 @@ u32 ReadOrCreatePrefs(const char *requested, std::string *notice) {
                       " The factory settings are used.";
         return 1;
     }
+    // The file is the program's own, which the user did not name: it is read and written
+    // only where the program may replace it (inside its folder, or through the running
+    // user's own links to the running user's own file). Anything else is left as it is, the
+    // factory settings are used and nothing is written there in this run (the changes of
+    // the run are then what a quit says it could not save).
+    const auto leave = [&](const std::string &reason, const std::string &said) {
+        gOwnRefusal = reason;
+        if (notice)
+            *notice = said + " The factory settings are used, and nothing is written there in "
+                             "this run.";
+        return 1u;
+    };
+    const OwnFileCheck own = CheckOwnFile(requested);
+    if (!own.usable)
+        return leave(own.reason, "The preferences file " + PathForNote(requested) +
+                                     " is left as it is: " + own.reason + ".");
     // A link to the preferences file stays a link: its file is read, kept and rewritten.
     const std::string target = ResolveWriteTarget(requested);
-    const char *path = target.c_str();
-    if (ReadPrefs(path) == 0) {
-        SetBaseline(path, FormatPrefsUnits());
+    if (ReadPrefs(target.c_str()) == 0) {
+        SetBaseline(requested, FormatPrefsUnits());
         return 0;
     }
-    struct stat st {};
-    const bool existed = stat(path, &st) == 0;
+    // A file that cannot be read is set aside as NAME.bak only when it is a regular file of
+    // the running user inside the folder, which the program may replace; anything else stays.
     std::string backupName;
-    if (existed) {
-        const std::string backup = std::string(path) + ".bak";
-        if (std::rename(path, backup.c_str()) == 0) {
-            const char *slash = std::strrchr(backup.c_str(), '/');
-            backupName = slash ? slash + 1 : backup;
-            // The new file keeps the refused one's permissions (a private file stays private).
-            const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
-            if (fd >= 0) {
-                fchmod(fd, st.st_mode & 07777);
-                close(fd);
-            }
-        }
+    if (own.exists) {
+        std::string why;
+        if (!SetOwnFileAside(requested, ".bak", &why))
+            return leave("it could not be read, and " + why,
+                         "The preferences file " + PathForNote(requested) +
+                             " could not be read and is left as it is: " + why + ".");
+        const std::size_t slash = target.rfind('/');
+        backupName = (slash == std::string::npos ? target : target.substr(slash + 1)) + ".bak";
     }
-    if (existed && backupName.empty()) {
-        // Never write over a file we could not keep.
-        if (notice)
-            *notice = "The preferences file could not be read and was left as it is; the factory "
-                      "settings are used.";
-        return 1;
-    }
-    const u32 saved = DoSavePrefs(path);
+    const u32 saved = DoSavePrefs(requested);
     const int error = errno; // why the save failed
-    if (saved == 0) SetBaseline(path, FormatPrefsUnits());
+    if (saved == 0) SetBaseline(requested, FormatPrefsUnits());
     if (notice) {
-        if (existed)
+        if (own.exists)
             *notice = "The preferences file could not be read: it was kept as \"" + backupName +
                       "\" and a new one was written with the factory settings.";
         if (saved != 0) {
             if (!notice->empty()) *notice += " ";
-            *notice += CannotSavePrefsNote(path, error);
+            *notice += CannotSavePrefsNote(requested, error);
         }
     }
     return 1;
@@ -827,9 +847,21 @@ bool SameServerIdentity(const ServerIdentity &a, const ServerIdentity &b) {
 
 namespace ormex {
 
+std::string PrefsNotSavedReason(const std::string &path, int error) {
+    if (!PathFits(path)) return TooLongReason(path);
+    if (IsOwnFile(path.c_str())) {
+        if (!gOwnRefusal.empty()) return "it was left as it is at start (" + gOwnRefusal + ")";
+        // A file that became another's meanwhile says why the program leaves it.
+        if (error == EPERM) {
+            const OwnFileCheck own = CheckOwnFile(path);
+            if (!own.usable) return own.reason;
+        }
+    }
+    return SystemReason(error);
+}
+
 std::string CannotSavePrefsNote(const std::string &path, int error) {
-    return FileNote("Cannot save Prefs in", path,
-                    PathFits(path) ? std::string(std::strerror(error)) : TooLongReason(path));
+    return FileNote("Cannot save Prefs in", path, PrefsNotSavedReason(path, error));
 }
 
 void SavePrefsToDefault() {

@@ -22,9 +22,11 @@ extern const char *const kDefaultPrefsName; // "Default.prf"
 // Writes every section from the current settings. 0 when written, 1 when the file cannot
 // be created or written (the file at path is then left as it was). A link is written
 // through (the file it names is replaced). The program's own file (the one
-// ReadOrCreatePrefs read) may be shared by several runs of one installation: it is read
-// again under a lock on its folder, and each value this run has not changed since it last
-// read or wrote the file keeps what is in the file now (another run's change).
+// ReadOrCreatePrefs was given) is written only where the program may replace it
+// (ReplaceOwnFile), and not at all when the start left it as it was (1, errno EPERM). It may be
+// shared by several runs of one installation: it is read again under a lock on its folder,
+// and each value this run has not changed since it last read or wrote the file keeps what is
+// in the file now (another run's change).
 u32 DoSavePrefs(const char *path);
 // Whether a setting changed since the program's preferences file was last read or written
 // (true when it never was): what a failed save at quit loses.
@@ -32,20 +34,28 @@ bool PrefsChangedSinceSaved();
 // DoSavePrefs on "Default.prf" in usrstuff, after a settings dialog's OK; a failure is told
 // (CannotSavePrefsNote).
 void SavePrefsToDefault();
+// Why the preferences could not be saved at path after a failure with the system error
+// number `error`: the system's reason, that the path is too long for the path buffers, or,
+// for the program's own file, why the program leaves it as it is.
+std::string PrefsNotSavedReason(const std::string &path, int error);
 // The note of preferences that could not be saved at path: "Cannot save Prefs in PATH: REASON."
-// (the reason of the system error number `error`, or that the path is too long for the path
-// buffers).
+// (PrefsNotSavedReason).
 std::string CannotSavePrefsNote(const std::string &path, int error);
 
 // Reads a preferences file. 0 when it was read (possibly only in part), 1 when it cannot
 // be opened or its first section header is not the 1.3 one (no setting changes then).
 u32 ReadPrefs(const char *path);
 
-// Start-up: reads the preferences file at path; when it is missing or refused, writes the
-// factory values there. A refused file is first kept beside it as path + ".bak" (a
-// previous backup is replaced). Answers 0 when the file was read; 1 when a new file was
-// written (or could not be), with *notice holding what to tell the user (empty when
-// there is nothing to tell, as for a first start).
+// Start-up: reads the preferences file at path, the program's own file; when it is missing
+// or refused, writes the factory values there. The program reads, writes and sets aside only
+// what it may replace in the file's folder (CheckOwnFile, platform/atomic_file.h): a refused
+// file is first kept beside it as NAME.bak (a previous backup is replaced) when it is a
+// regular file of the running user inside the folder. Anything else (a link out of the
+// folder that is not all the running user's own, a folder, a device, another user's file that
+// cannot be read) is left exactly as it is: the factory settings are used, and DoSavePrefs
+// writes nothing there in this run. Answers 0 when the file was read; 1 otherwise, with
+// *notice holding what to tell the user (empty when there is nothing to tell, as for a first
+// start).
 u32 ReadOrCreatePrefs(const char *path, std::string *notice);
 
 // The settings that say where the program connects and who the user is to the servers:

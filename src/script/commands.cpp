@@ -170,7 +170,8 @@ int MatchPatterns(bool value, const ScriptCommand *&command, ScriptCommandArgs &
 ScriptValue ValueOf(const ScriptCommand &command, int pattern, const ScriptCommandArgs &args) {
     selDepth = 0;
     ScriptValue v = command.value(pattern, args);
-    if (const char *failure = TakeOpenFailure()) ScriptFail(failure);
+    const std::string failure = TakeOpenFailure();
+    if (!failure.empty()) ScriptFail(failure.c_str());
     return v;
 }
 

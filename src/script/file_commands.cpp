@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <vector>
 
 #include "align/align_export.h"
@@ -39,8 +40,9 @@
 
 namespace ormex {
 
-std::string ScriptFilePath(const std::string &name, const std::string &folder, const char *what) {
-    if (folder.empty()) return name;
+ScriptFile::ScriptFile(const std::string &name, const std::string &folder, const char *what)
+    : path_(name), name_(name) {
+    if (folder.empty()) return;
     if (!NameStaysInFolder(name.c_str()))
         ScriptFailf("%s: the name must stay inside the folder.", what);
     const u32 id = folder == "usrstuff"   ? gUsrStuffParID
@@ -48,14 +50,33 @@ std::string ScriptFilePath(const std::string &name, const std::string &folder, c
                                           : gTempParID;
     const char *base = FolderPath(id);
     if (!base || !*base) ScriptFailf("%s: the %s folder is unknown.", what, folder.c_str());
-    const std::string path = std::string(base) + "/" + name;
+    base_ = base;
+    path_ = base_ + "/" + name;
     // The spelling alone is not enough: a link inside the folder may point anywhere. The
     // real path of the file (of the part of it that is there, for a new file) must lie
     // below the real path of the folder.
     std::string why;
-    if (!PathLeadsInsideFolder(base, path, &why))
-        ScriptFailf("%s: %s: %s.", what, PathForNote(path).c_str(), why.c_str());
-    return path;
+    if (!PathLeadsInsideFolder(base_, path_, &why))
+        ScriptFailf("%s: %s: %s.", what, PathForNote(path_).c_str(), why.c_str());
+    // From here on the name is resolved beneath the folder whenever it is opened; a way the
+    // resolution refuses now (a link with a full path, even one into the folder) is said.
+    bound_.push_back(std::make_unique<FolderBoundName>(base_, name_));
+    const OwnedFd root(open(base_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    PlaceBeneath place;
+    if (root.Get() >= 0 && !ResolveBeneath(root.Get(), name_, &place) && errno == EXDEV)
+        ScriptFailf("%s: %s: %s.", what, PathForNote(path_).c_str(),
+                    ScriptFileReason(EXDEV).c_str());
+}
+
+ScriptFile::~ScriptFile() = default;
+
+void ScriptFile::AlsoBind(const std::string &suffix) {
+    if (!base_.empty()) bound_.push_back(std::make_unique<FolderBoundName>(base_, name_ + suffix));
+}
+
+std::string ScriptFileReason(int error) {
+    if (error == EXDEV) return "a link on its way leads out of the folder or names a full path";
+    return SystemReason(error);
 }
 
 namespace {
@@ -104,7 +125,7 @@ bool WriteScriptFile(const std::string &target, const FileWriter &writer) {
         return writerFailed ? 1 : 0;
     });
     if (r != 0 && !writerFailed)
-        ReportFailedWrite(FileNote("Cannot create file", target, errno).c_str());
+        ReportFailedWrite(FileNote("Cannot create file", target, ScriptFileReason(errno)).c_str());
     return r == 0;
 }
 
@@ -141,9 +162,18 @@ void RunClose(int pattern, const ScriptCommandArgs &args) {
 void RunClearFile(const ScriptCommandArgs &args) {
     const std::string path = ArgString(args.values[0]);
     // Created empty, or emptied, only when it is a regular file (a pipe or a device is not
-    // touched).
-    std::FILE *f = OpenRegularFileForWriting(path.c_str(), false);
-    if (!f || std::fclose(f) != 0) ScriptFail("can't clear file");
+    // touched). A refusal names the file and the system's reason.
+    std::string why;
+    std::FILE *f = OpenRegularFileForWriting(path.c_str(), false, &why);
+    bool cleared = f != nullptr;
+    if (f && std::fclose(f) != 0) {
+        cleared = false;
+        why = SystemReason(errno);
+    }
+    if (!cleared)
+        ScriptFail(
+            FileNote("can't clear file", path.empty() ? path : AbsolutePath(path.c_str()), why)
+                .c_str());
 }
 
 void RunClear(int pattern, const ScriptCommandArgs &args) {
@@ -193,10 +223,10 @@ void RunSave(int pattern, const ScriptCommandArgs &args) {
     case 2:
     case 3: {
         const i32 layer = ArgLayer(v[0]);
-        const std::string path = ScriptFilePath(ArgString(v[1]), folder, what);
+        const ScriptFile file(ArgString(v[1]), folder, what);
         // A whole layer written (or every layer, "*") is saved, as File > Save makes it: it
         // no longer counts as changed when it is closed.
-        if (WriteScriptFile(path, [layer](const char *p) { return WritePdb(layer, 1, p); }))
+        if (WriteScriptFile(file.Path(), [layer](const char *p) { return WritePdb(layer, 1, p); }))
             for (i16 l = layer < 0 ? 0 : static_cast<i16>(layer);
                  l <= (layer < 0 ? nbLayer : static_cast<i16>(layer)); ++l)
                 NoteLayerSaved(l);
@@ -207,8 +237,8 @@ void RunSave(int pattern, const ScriptCommandArgs &args) {
     case 6:
     case 7: {
         const i32 layer = ArgLayer(v[0]);
-        const std::string path = ScriptFilePath(ArgString(v[1]), folder, what);
-        WriteScriptFile(path, [layer](const char *p) { return WritePdb(layer, 0, p); });
+        const ScriptFile file(ArgString(v[1]), folder, what);
+        WriteScriptFile(file.Path(), [layer](const char *p) { return WritePdb(layer, 0, p); });
         return;
     }
     case 8:   // seq of <layer> as <name>
@@ -245,8 +275,8 @@ void RunSave(int pattern, const ScriptCommandArgs &args) {
     case 14: // surface of <layer> [in temp] as <name>
     case 15: {
         const i32 layer = OneLayer(v[0]);
-        const std::string path = ScriptFilePath(ArgString(v[1]), folder, what);
-        surface_Output(static_cast<u16>(layer), path.c_str());
+        const ScriptFile file(ArgString(v[1]), folder, what);
+        surface_Output(static_cast<u16>(layer), file.Path().c_str());
         return;
     }
     default: // mmcif, bin: accepted without effect (their arguments are still checked)
@@ -297,8 +327,8 @@ void RunMerge(int, const ScriptCommandArgs &args) {
 void RunExport(int pattern, const ScriptCommandArgs &args) {
     const std::string folder = FolderWord(args);
     if (pattern <= 1) { // png [in usrstuff] as <name>
-        const std::string path =
-            ScriptFilePath(ArgString(args.values[0]), folder, "can't write file");
+        const ScriptFile file(ArgString(args.values[0]), folder, "can't write file");
+        const std::string &path = file.Path();
         bool called = false, fits = true, drawn = false;
         int writeError = 0;
         const u32 r = WriteThroughTemporary(path, [&](const char *temp) {
@@ -318,12 +348,14 @@ void RunExport(int pattern, const ScriptCommandArgs &args) {
             ReportFailedWrite(
                 ("Cannot write the image " + path + ": the 3D view could not be drawn.").c_str());
         else if (r != 0)
-            ReportFailedWrite(FileNote("Cannot create file", path, errno).c_str());
+            ReportFailedWrite(
+                FileNote("Cannot create file", path, ScriptFileReason(errno)).c_str());
         return;
     }
     if (pattern <= 9) { // pov [in folder] as <name> [and render]
-        const std::string scene =
-            ScriptFilePath(ArgString(args.values[0]), folder, "can't write file");
+        ScriptFile file(ArgString(args.values[0]), folder, "can't write file");
+        file.AlsoBind(".inc");
+        const std::string &scene = file.Path();
         // The scene's path is kept whole; the writer takes a path buffer, where it leaves
         // the include file's path.
         ScriptPath(scene + ".inc");
@@ -432,7 +464,7 @@ bool Open(int pattern, const ScriptCommandArgs &args) {
     case 5:
     case 6:
     case 7:
-        LoadStructure(ScriptFilePath(ReadName(v[0]), folder, "can't open file"));
+        LoadStructure(ScriptFile(ReadName(v[0]), folder, "can't open file").Path());
         break;
     case 8: // [pdb] from <server> <id>
     case 9: {
@@ -442,7 +474,7 @@ bool Open(int pattern, const ScriptCommandArgs &args) {
     }
     case 10: // [pdb] inline>: the scanner has written the lines to inline.txt
     case 11:
-        LoadStructure(ScriptFilePath("inline.txt", "temp", "can't open file"));
+        LoadStructure(ScriptFile("inline.txt", "temp", "can't open file").Path());
         break;
     case 12: // sdf <string>
         PutScriptPath(ReadName(v[0]));
@@ -453,18 +485,19 @@ bool Open(int pattern, const ScriptCommandArgs &args) {
         break;
     case 14: // seq <string> [in usrstuff]
     case 15:
-        LoadSequence(ScriptFilePath(ReadName(v[0]), folder, "can't open file"), 1);
+        LoadSequence(ScriptFile(ReadName(v[0]), folder, "can't open file").Path(), 1);
         break;
     case 16: // seq from <server> <id>
         ImportFrom(ArgString(v[0]), ArgString(v[1]), 8, false);
         break;
     case 17: // dna <string> [in usrstuff]
     case 18:
-        LoadSequence(ScriptFilePath(ReadName(v[0]), folder, "can't open file"), 2);
+        LoadSequence(ScriptFile(ReadName(v[0]), folder, "can't open file").Path(), 2);
         break;
     case 19: // text <string> [in usrstuff]
     case 20: {
-        const std::string path = ScriptFilePath(ReadName(v[0]), folder, "can't open file");
+        const ScriptFile file(ReadName(v[0]), folder, "can't open file");
+        const std::string &path = file.Path();
         PutScriptPath(path);
         OpenNewTextWindow();
         break;

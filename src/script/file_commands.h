@@ -7,17 +7,43 @@
 // "from usrstuff" ...) must stay inside that folder; a name without one is used as written
 // (relative to the program's current folder), never expanded by a shell.
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/beneath.h"
 #include "script/commands.h"
 
 namespace ormex {
 
-// The path of a name given with a folder keyword ("usrstuff", "download", "temp"; "" for
-// none: the name itself). A name that would leave its folder (absolute, empty, or with a
-// ".." component) stops the script with "<what>: the name must stay inside the folder.".
-std::string ScriptFilePath(const std::string &name, const std::string &folder, const char *what);
+// A file a script names. A name given with a folder keyword ("usrstuff", "download", "temp";
+// "" for none: the name itself, used as written) must stay inside that folder: a name that
+// would leave it (absolute, empty, or with a ".." component) stops the script with "<what>:
+// the name must stay inside the folder.", and so does one whose real path leads out of it
+// through a link ("<what>: PATH: it leads to ..., outside the folder ...") or whose way holds a
+// link that names a full path. While this object lives the name is bound beneath the folder
+// (FolderBoundName, platform/beneath.h): every open and save of Path() resolves it from the
+// folder's descriptor one step at a time, so that a folder on its way swapped for a link
+// meanwhile cannot lead it out, and the staging file of a save is made beside its target
+// through the same descriptor.
+class ScriptFile {
+  public:
+    ScriptFile(const std::string &name, const std::string &folder, const char *what);
+    ~ScriptFile();
+    ScriptFile(const ScriptFile &) = delete;
+    ScriptFile &operator=(const ScriptFile &) = delete;
+    const std::string &Path() const { return path_; }
+    // Binds the name with `suffix` added as well (the include file beside a scene).
+    void AlsoBind(const std::string &suffix);
+
+  private:
+    std::string path_, base_, name_;
+    std::vector<std::unique_ptr<FolderBoundName>> bound_;
+};
+
+// The reason a failed open or save of a script's file gives: the system's, said plainly for
+// a way that left the folder of a bound name (a link changed on it meanwhile).
+std::string ScriptFileReason(int error);
 
 // Puts a path into gPathAndFilename for the routines that take it there; a path that does
 // not fit stops the script (FileNameTooLongNote, which names it).

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "core/fileutil.h"
@@ -151,7 +153,7 @@ std::vector<const char *> OpenPatterns() {
     return out;
 }
 
-const char *gOpenFailure = nullptr;
+std::string gOpenFailure;
 
 // One line up to LF, CR LF or CR, without its end, cut to fit (the rest of a longer line
 // is read and dropped); a last line without a line end is read as it stands. The end of
@@ -172,11 +174,13 @@ ScriptValue OpenFileValue(int, const ScriptCommandArgs &args) {
     std::string path = ArgString(args.values[0]);
     const std::vector<std::string> &w = args.words; // "file", then "in" folder, then "for" mode
     std::string mode = "reading";
+    // A name given relative to one of the program's folders stays inside it, by its spelling
+    // and by its real path, and is opened beneath the folder (ScriptFile).
+    std::optional<ScriptFile> inFolder;
     for (std::size_t k = 0; k + 1 < w.size(); ++k) {
         if (w[k] == "in") {
-            // A name given relative to one of the program's folders stays inside it, by its
-            // spelling and by its real path.
-            path = ScriptFilePath(path, w[k + 1], "can't open file");
+            inFolder.emplace(path, w[k + 1], "can't open file");
+            path = inFolder->Path();
             if (!PathFits(path)) ScriptFail(FileNameTooLongNote(path).c_str());
         } else if (w[k] == "for") {
             mode = w[k + 1];
@@ -188,14 +192,16 @@ ScriptValue OpenFileValue(int, const ScriptCommandArgs &args) {
     // file for writing is emptied (or created) at once, as the language has it; each print
     // then reaches it (RunPrint flushes), so another program, or the script itself, reads
     // what was printed so far.
+    std::string why;
     if (!path.empty())
         v.value.file = mode == "reading"
-                           ? OpenRegularFile(path.c_str())
-                           : OpenRegularFileForWriting(path.c_str(), mode == "appending");
+                           ? OpenRegularFile(path.c_str(), &why)
+                           : OpenRegularFileForWriting(path.c_str(), mode == "appending", &why);
     if (!v.value.file) {
-        gOpenFailure = mode == "writing"     ? "can't open file for writing."
-                       : mode == "appending" ? "can't open file for appending."
-                                             : "can't open file for reading.";
+        // The file and the system's reason, after the language's own words.
+        if (errno == EXDEV) why = ScriptFileReason(EXDEV);
+        gOpenFailure = FileNote("can't open file for " + mode,
+                                path.empty() ? path : AbsolutePath(path.c_str()), why);
         return v;
     }
     gStreamPaths.insert_or_assign(v.value.file, AbsolutePath(path.c_str()));
@@ -226,10 +232,10 @@ ScriptValue EndOfFileValue(const ScriptValue &f) {
     return MakeInt(0);
 }
 
-const char *TakeOpenFailure() {
-    const char *f = gOpenFailure;
-    gOpenFailure = nullptr;
-    return f;
+std::string TakeOpenFailure() {
+    std::string failure;
+    failure.swap(gOpenFailure);
+    return failure;
 }
 
 ScriptValue ReadLineValue(int pattern, const ScriptCommandArgs &args) {

@@ -26,9 +26,11 @@ namespace ormex {
 // variable or the interpreter's reset.
 extern const std::vector<const char *> kOpenFilePatterns;
 ScriptValue OpenFileValue(int pattern, const ScriptCommandArgs &args);
-// The failure of the last open, once the file variable holds its (null) stream; null when
-// the open succeeded. Taking it clears it.
-const char *TakeOpenFailure();
+// The failure of the last open, once the file variable holds its (null) stream: the
+// language's words, the file's absolute path and the system's reason ("can't open file for
+// writing /data/out.txt: Permission denied."); empty when the open succeeded. Taking it
+// clears it.
+std::string TakeOpenFailure();
 // Closes a stream that file variables held.
 void CloseScriptStream(std::FILE *stream);
 // Clears the stream from every file variable that holds it (before it is closed): a read or

@@ -13,6 +13,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <unistd.h>
 #include <zlib.h>
 
 #include "core/fileutil.h"
@@ -410,6 +411,33 @@ TEST_F(LoopDBTest, AddToLoopDBFollowsNoLinkBesideTheCollection) {
     for (const auto &e : std::filesystem::directory_iterator(usr))
         entries += e.path().empty() ? 0 : 1;
     EXPECT_EQ(entries, 2u) << "the collection and the link, no temporary file";
+}
+
+// The collection is the program's own file of usrstuff: a link there of another user's that
+// leads out of the folder (a run as root with a user's folder) is not written through; the
+// file outside stays as it was and the note says why.
+TEST_F(LoopDBTest, AddToLoopDBNeverWritesThroughAnotherUsersLinkOutOfTheFolder) {
+    if (geteuid() != 0) GTEST_SKIP() << "a link of another user is made by root only";
+    const std::string usr = Path("users");
+    std::filesystem::create_directories(usr);
+    SetFolderPath(kFolderUsrStuff, usr.c_str());
+    gUsrStuffParID = kFolderUsrStuff;
+    const i16 l = Load("1hel.pdb.gz");
+    const std::string collection = LoopCollectionPath();
+    ASSERT_EQ(AddToLoopDB(l), 0);
+    const std::string outside = Path("roots_loops");
+    std::filesystem::rename(collection, outside);
+    const std::string kept = testing_util::ReadFile(outside);
+    std::filesystem::create_symlink(outside, collection);
+    ASSERT_EQ(lchown(collection.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(AddToLoopDB(l), 1);
+    EXPECT_EQ(testing_util::ReadFile(outside), kept);
+    EXPECT_TRUE(std::filesystem::is_symlink(collection));
+    EXPECT_TRUE(Shown("Cannot write the loop collection " + collection +
+                      ": it leads out of the "
+                      "folder " +
+                      usr + " through the link " + collection +
+                      ", which is not the running user's own; nothing was added."));
 }
 
 } // namespace

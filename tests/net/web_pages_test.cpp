@@ -57,6 +57,26 @@ TEST_F(WebPagesTest, PlacesAreFilledInOrderAndEscaped) {
     EXPECT_EQ(Fill("no places here\n", &values), "no places here\n");
 }
 
+// The page is made anew: a link put at its name (the page is in usrstuff, a folder of the
+// user's) is refused, and the file it points at is not written.
+TEST_F(WebPagesTest, ALinkAtThePagesNameIsNotWrittenThrough) {
+    const std::string in = (dir_ / "t.htm").string(), out = (dir_ / "page.htm").string();
+    const fs::path victim = dir_ / "victim.txt";
+    std::ofstream(in) << "page $\n";
+    std::ofstream(victim) << "kept\n";
+    fs::create_symlink(victim, out);
+    std::FILE *f = std::fopen(in.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(FillTemplateWith(out.c_str(), f, {"x"}), 1u);
+    std::fclose(f);
+    EXPECT_EQ(ReadWhole(victim.string()), "kept\n");
+    EXPECT_TRUE(fs::is_symlink(out));
+    ASSERT_FALSE(headless::Messages().empty());
+    EXPECT_NE(headless::Messages().back().find("Cannot write temp. file " + out + ": "),
+              std::string::npos)
+        << headless::Messages().back();
+}
+
 TEST_F(WebPagesTest, TheTemplateSearchTakesTheServerAndTheRawSequence) {
     gNbNMR2Load = 1;
     gLoadRawSeqFlag = 1;

@@ -86,6 +86,25 @@ std::string AsOrdinaryUser(const std::function<std::string()> &check) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? said : "the child did not end";
 }
 
+// An access list as the system keeps it (version 2, then tag, permissions, id per entry): the
+// owner rw, user 65534 rw, the group r, the mask rw, others r.
+std::string AccessListOfUser65534() {
+    struct Entry {
+        std::uint16_t tag, perm;
+        std::uint32_t id;
+    };
+    const Entry entries[] = {{0x01, 6, 0xFFFFFFFFu},
+                             {0x02, 6, kOrdinaryUser},
+                             {0x04, 4, 0xFFFFFFFFu},
+                             {0x10, 6, 0xFFFFFFFFu},
+                             {0x20, 4, 0xFFFFFFFFu}};
+    std::string acl(4, '\0');
+    const std::uint32_t version = 2;
+    std::memcpy(acl.data(), &version, 4);
+    acl.append(reinterpret_cast<const char *>(entries), sizeof entries);
+    return acl;
+}
+
 // A folder that the user AsOrdinaryUser runs as owns.
 fs::path OrdinaryUsersFolder(const fs::path &dir) {
     const fs::path folder = dir / "mine";
@@ -487,6 +506,75 @@ TEST_F(AtomicFileTest, AReplacedFileKeepsItsOwnerGroupAndMode) {
     EXPECT_EQ(EntriesOf(folder), std::size(cases));
 }
 
+// A file saved by its owner keeps every bit of its mode, the set-user-id and set-group-id bits
+// included: a write into a file clears them, so the mode goes on after the last write. So on
+// the rename road, for files replaced together, and in place (a file with another link),
+// where the mode is put back after the text.
+TEST_F(AtomicFileTest, AFileSavedByItsOwnerKeepsItsSetIdBits) {
+    const fs::path folder = OrdinaryUsersFolder(dir_);
+    const struct {
+        const char *name;
+        mode_t mode;
+        bool otherLink;
+    } cases[] = {{"tool.sh", 06755, false},
+                 {"list.loop", 06644, false},
+                 {"setgid.sh", 02755, false},
+                 {"linked.sh", 06755, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path target = folder / c.name;
+        std::ofstream(target) << "old\n";
+        if (geteuid() == 0) {
+            ASSERT_EQ(chown(target.c_str(), kOrdinaryUser, kOrdinaryUser), 0);
+        }
+        ASSERT_EQ(chmod(target.c_str(), c.mode), 0);
+        if (c.otherLink) fs::create_hard_link(target, folder / (std::string(c.name) + ".alias"));
+        const std::string failed = AsOrdinaryUser([&]() -> std::string {
+            const auto modeOf = [&]() {
+                struct stat st {};
+                return stat(target.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+            };
+            if (!ReplaceFileAtomically(target.string(), WriteNew))
+                return std::string("refused for ") + std::strerror(errno);
+            if (modeOf() != c.mode) return "alone: mode " + std::to_string(modeOf());
+            if (!ReplaceFilesTogether(
+                    {{(folder / "scene.pov").string(), WriteNew}, {target.string(), WriteNew}}))
+                return std::string("together refused for ") + std::strerror(errno);
+            if (modeOf() != c.mode) return "together: mode " + std::to_string(modeOf());
+            return Read(target) == "new\n" ? "" : "not written";
+        });
+        EXPECT_EQ(failed, "");
+        fs::remove(folder / "scene.pov");
+    }
+}
+
+// A folder with a default access list gives every new file one: the file put in place of one
+// that has none must have none either (a private file stays private), while a new file gets
+// what the folder gives.
+TEST_F(AtomicFileTest, AFolderWithADefaultAccessListGivesTheSavedFileNone) {
+    const fs::path folder = dir_ / "shared";
+    fs::create_directory(folder);
+    const fs::path target = folder / "private.txt";
+    std::ofstream(target) << "old\n";
+    ASSERT_EQ(chmod(target.c_str(), 0600), 0);
+    const std::string acl = AccessListOfUser65534();
+    if (setxattr(folder.c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0) != 0)
+        GTEST_SKIP() << "no access lists here: " << std::strerror(errno);
+    ASSERT_TRUE(ReplaceFileAtomically(target.string(), WriteNew));
+    EXPECT_EQ(Read(target), "new\n");
+    errno = 0;
+    EXPECT_LT(getxattr(target.c_str(), "system.posix_acl_access", nullptr, 0), 0);
+    EXPECT_EQ(errno, ENODATA);
+    struct stat st {};
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    // A new file takes the folder's list, as any file made there does.
+    const fs::path fresh = folder / "fresh.txt";
+    ASSERT_TRUE(ReplaceFileAtomically(fresh.string(), WriteNew));
+    EXPECT_GE(getxattr(fresh.c_str(), "system.posix_acl_access", nullptr, 0), 0)
+        << std::strerror(errno);
+}
+
 // A file with other links to it is written in place once the new text is complete: every
 // name still shows the one file, with the new text (shorter or longer than the old one); a
 // failing writer leaves it as it was. Nothing is left beside it.
@@ -521,21 +609,7 @@ TEST_F(AtomicFileTest, AFileWithOtherLinksIsWrittenInPlaceAndKeepsThem) {
 TEST_F(AtomicFileTest, AFileWithAnAccessListKeepsIt) {
     const fs::path target = dir_ / "shared.txt";
     std::ofstream(target) << "old\n";
-    // version 2, then (tag, permissions, id): the owner rw, user 65534 rw, the group r, the
-    // mask rw, others r
-    struct Entry {
-        std::uint16_t tag, perm;
-        std::uint32_t id;
-    };
-    const Entry entries[] = {{0x01, 6, 0xFFFFFFFFu},
-                             {0x02, 6, kOrdinaryUser},
-                             {0x04, 4, 0xFFFFFFFFu},
-                             {0x10, 6, 0xFFFFFFFFu},
-                             {0x20, 4, 0xFFFFFFFFu}};
-    std::string acl(4, '\0');
-    const std::uint32_t version = 2;
-    std::memcpy(acl.data(), &version, 4);
-    acl.append(reinterpret_cast<const char *>(entries), sizeof entries);
+    const std::string acl = AccessListOfUser65534();
     if (setxattr(target.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
         GTEST_SKIP() << "no access lists here: " << std::strerror(errno);
     struct stat before {};

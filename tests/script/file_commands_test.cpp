@@ -1,7 +1,9 @@
 // The file commands of scripts: open, save, merge, export, close and clear; what they write
 // re-read and compared with the file it came from.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -463,9 +465,22 @@ TEST_F(ScriptFileCommandsTest, CloseAndClear) {
     EXPECT_EQ(nbLayer, -1);
     EXPECT_EQ(fs::file_size(dir_ / "full.txt"), 0u);
     EXPECT_EQ(fs::file_size(dir_ / "new.txt"), 0u);
-    headless::ResetHeadless();
-    EXPECT_EQ(RunBody("clear file \"/nonexistent/x\";"), 1);
-    EXPECT_NE(Alerts().find("Error: can't clear file"), std::string::npos) << Alerts();
+    // A refusal names the file and the system's reason.
+    fs::create_directories(dir_ / "folder");
+    const struct {
+        std::string path, said;
+    } refused[] = {
+        {"/nonexistent/x", "/nonexistent/x: " + std::string(std::strerror(ENOENT))},
+        {(dir_ / "folder").string(),
+         (dir_ / "folder").string() + ": " + std::string(std::strerror(EISDIR))},
+        {"/dev/null", "/dev/null: not a regular file"},
+    };
+    for (const auto &c : refused) {
+        headless::ResetHeadless();
+        EXPECT_EQ(RunBody("clear file \"" + c.path + "\";"), 1);
+        EXPECT_NE(Alerts().find("Error: can't clear file " + c.said + ". found"), std::string::npos)
+            << Alerts();
+    }
 }
 
 // "close text" closes a window that exists; a free slot or one out of range is left alone,

@@ -229,16 +229,22 @@ TEST_F(ScriptFilesTest, AppendingKeepsWhatTheFileHeld) {
     EXPECT_EQ(ReadFile(dir_ / "log.txt"), "first\nsecond\n");
 }
 
+// Every refusal of an open names the file (its absolute path) and the system's reason, after
+// the language's own words.
 TEST_F(ScriptFilesTest, FailuresOfFilesAndTheirMessages) {
+    const std::string missing = std::string(std::strerror(ENOENT)) + ".";
     const struct {
         std::string body;
-        const char *message;
+        std::string message;
         int result;
     } cases[] = {
-        {"$f = open file \"/nonexistent/dir/x\" for writing;", "can't open file for writing.", 1},
-        {"$f = open file \"/nonexistent/dir/x\" for appending;", "can't open file for appending.",
-         1},
-        {"$f = open file \"/nonexistent/x\";", "can't open file for reading.", 1},
+        {"$f = open file \"/nonexistent/dir/x\" for writing;",
+         "can't open file for writing /nonexistent/dir/x: " + missing, 1},
+        {"$f = open file \"/nonexistent/dir/x\" for appending;",
+         "can't open file for appending /nonexistent/dir/x: " + missing, 1},
+        {"$f = open file \"/nonexistent/x\";",
+         "can't open file for reading /nonexistent/x: " + missing, 1},
+        {"$f = open file \"\" for writing;", "can't open file for writing: no file was named.", 1},
         {"$f = open file 3;", "expression is not of string type", 1},
         {"$f = open stuff \"x\";", "syntax error", 1},
         {"open file \"x\";", "syntax error", 1},
@@ -297,19 +303,27 @@ TEST_F(ScriptFilesTest, OnlyRegularFilesAreOpened) {
     const std::string zeroLeaves = "can't open file: " + (dir_ / "zero").string() +
                                    ": it leads to /dev/zero, outside the folder " +
                                    fs::canonical(dir_).string() + ".";
+    // A named pipe without a reader refuses a writer that does not wait: the system says so.
+    const std::string pipe = (dir_ / "pipe").string() + ": not a regular file.";
+    const std::string noReader = (dir_ / "pipe").string() + ": " + std::strerror(ENXIO) + ".";
     const struct {
         std::string body;
         std::string message;
     } cases[] = {
-        {"$f = open file \"pipe\" in temp;", "can't open file for reading."},
-        {"$f = open file \"pipe\" in temp for writing;", "can't open file for writing."},
-        {"$f = open file \"pipe\" in temp for appending;", "can't open file for appending."},
+        {"$f = open file \"pipe\" in temp;", "can't open file for reading " + pipe},
+        {"$f = open file \"pipe\" in temp for writing;", "can't open file for writing " + noReader},
+        {"$f = open file \"pipe\" in temp for appending;",
+         "can't open file for appending " + noReader},
         {"$f = open file \"/dev/zero\";\n$s = readln from file $f;",
-         "can't open file for reading."},
+         "can't open file for reading /dev/zero: not a regular file."},
         {"$f = open file \"zero\" in temp;", zeroLeaves},
-        {"$f = open file \"/dev/zero\" for appending;", "can't open file for appending."},
-        {"$f = open file \"/dev/null\" for writing;", "can't open file for writing."},
-        {"$f = open file \"folder\" in temp for writing;", "can't open file for writing."},
+        {"$f = open file \"/dev/zero\" for appending;",
+         "can't open file for appending /dev/zero: not a regular file."},
+        {"$f = open file \"/dev/null\" for writing;",
+         "can't open file for writing /dev/null: not a regular file."},
+        {"$f = open file \"folder\" in temp for writing;", "can't open file for writing " +
+                                                               (dir_ / "folder").string() + ": " +
+                                                               std::strerror(EISDIR) + "."},
     };
     for (const auto &c : cases) {
         headless::ResetHeadless();

@@ -103,7 +103,10 @@ TEST_F(QuitSignalRun, AScriptNeverWaitsOnANamedPipe) {
     ASSERT_TRUE(WIFEXITED(status)) << "still waiting on the pipe\n" << Output();
     pid_ = -1;
     EXPECT_EQ(WEXITSTATUS(status), 1) << Output();
-    EXPECT_NE(Output().find("Error: can't open file for reading."), std::string::npos) << Output();
+    EXPECT_NE(Output().find("Error: can't open file for reading " + (home_ / "pipe").string() +
+                            ": not a regular file."),
+              std::string::npos)
+        << Output();
 }
 
 // Structure files far too long to load before the signal arrives (a PDB file named on the

@@ -61,6 +61,31 @@ TEST_F(SaveOverFilesRun, AFileTheUserMayNotWriteIsRefusedWithTheSystemsReason) {
     EXPECT_EQ(StagingFiles(), 0);
 }
 
+// A file of mode 6755 saved by its owner, an ordinary user, keeps its set-user-id and
+// set-group-id bits (the kernel clears them at each write into the file: the mode goes on
+// after the last write).
+TEST_F(SaveOverFilesRun, AFileSavedByItsOwnerKeepsItsSetIdBits) {
+    if (!OrdinaryUserCanRunTheProgram())
+        GTEST_SKIP() << "user " << kOrdinaryUser << " cannot reach this build's program";
+    const fs::path target = home_ / "tool.pdb";
+    std::ofstream(target) << "old\n";
+    SaveScript(target);
+    // The home and all in it become the user's when the run starts (a change of owner clears
+    // the set-id bits): the run gives the mode itself, as the file's owner, before it saves.
+    const fs::path script = home_ / "setid.txt";
+    std::ofstream(script) << "please do\nsystem \"chmod 6755 '" << target.string()
+                          << "'\";\nopen \"" << (home_ / "mini.pdb").string() << "\";\nsave 0 as \""
+                          << target.string() << "\";\nthank you\n";
+    StartHeadlessAsOrdinaryUser({script.string()});
+    EXPECT_EQ(WaitForEnd(), 0) << Output();
+    EXPECT_NE(ormex::testing_util::ReadFile(target).find("ATOM      2  CA  SER A   1"),
+              std::string::npos);
+    struct stat after {};
+    ASSERT_EQ(stat(target.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 06755u);
+    EXPECT_EQ(StagingFiles(), 0);
+}
+
 // The file saved over belongs to another user when the tests run as root (the run as root
 // saves a user's file), to the tests' user otherwise; a second name links to it.
 TEST_F(SaveOverFilesRun, AFileSavedOverKeepsItsOwnerModeAndLinks) {

@@ -1,0 +1,76 @@
+// Names given inside one of the program's folders while the folder's owner swaps a folder on
+// their way for a link to a folder outside, over and over: a script that saves there and
+// writes a file there in a loop lands every save and every line inside the folder or is
+// refused; nothing, not even a staging file, ever appears outside. By openat2 and by the
+// component walk alike. The swapping goes on for as many tries as the script makes.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "platform/beneath.h"
+#include "script_fixture.h"
+
+namespace ormex {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FolderRaceTest : public ScriptTest, public ::testing::WithParamInterface<bool> {
+  protected:
+    void TearDown() override {
+        UseComponentWalkOnly(false);
+        std::error_code ec;
+        fs::remove_all(outside_, ec);
+        ScriptTest::TearDown();
+    }
+    fs::path outside_;
+};
+
+constexpr int kTries = 300;
+
+TEST_P(FolderRaceTest, ASwappedFolderNeverLeadsASaveOrAWriteOutside) {
+    ASSERT_EQ(RunBody("open \"" + (fs::path(ORMEX_FIXTURES) / "pdb/mini.pdb").string() + "\";"), 0)
+        << Alerts();
+    outside_ = dir_.string() + "-outside";
+    fs::create_directories(outside_);
+    const fs::path sub = dir_ / "sub", swap = dir_ / "swap";
+    fs::create_directories(sub);
+    fs::create_directory_symlink(outside_, swap);
+    UseComponentWalkOnly(GetParam());
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        // sub and swap trade places: sub is the folder, then the link to the folder outside.
+        while (!stop.load())
+            renameat2(AT_FDCWD, sub.c_str(), AT_FDCWD, swap.c_str(), RENAME_EXCHANGE);
+    });
+    int ended = 0;
+    for (int k = 0; k < kTries; ++k) {
+        ended += RunBody("save 0 in temp as \"sub/leak.pdb\";\n"
+                         "$f = open file \"sub/x.txt\" in temp for writing;\n"
+                         "print on $f \"a line\";\nclose file $f;") == 0;
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside_), fs::directory_iterator()), 0)
+        << fs::directory_iterator(outside_)->path();
+    // The race was run: some tries found the folder and saved into it.
+    EXPECT_GT(ended, 0);
+    const fs::path real = fs::is_symlink(sub) ? swap : sub;
+    EXPECT_TRUE(fs::exists(real / "leak.pdb"));
+    EXPECT_TRUE(fs::exists(real / "x.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Resolvers, FolderRaceTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return info.param ? std::string("ComponentWalk")
+                                               : std::string("Openat2");
+                         });
+
+} // namespace
+} // namespace ormex
