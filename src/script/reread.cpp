@@ -48,6 +48,7 @@ void ParseFrom(i32 index) {
     yylineno = p.line;
     lastinstruction = p.pos;
     lastinstructionLine = p.line;
+    ScannerSkipBlanks();
 }
 
 void ParseFromLabel(ScriptLabel label) {

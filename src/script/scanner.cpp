@@ -487,9 +487,7 @@ int Scan(ParseValue &v) {
             return 0;
         }
         if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-            std::size_t n = 1;
-            if (c == '\r' && Peek(1) == '\n') n = 2;
-            Take(n);
+            ScannerSkipBlanks();
             continue;
         }
         if (c == '#') {
@@ -563,6 +561,11 @@ std::string ScannerRestOfLine() {
 
 i64 ScannerStreamPos() {
     return gIn ? static_cast<i64>(ftello(gIn)) : 0;
+}
+
+void ScannerSkipBlanks() {
+    for (int c = Peek(0); c == ' ' || c == '\t' || c == '\n' || c == '\r'; c = Peek(0))
+        Take(c == '\r' && Peek(1) == '\n' ? 2 : 1);
 }
 
 ScriptPosition ScannerReadingPoint() {

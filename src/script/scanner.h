@@ -39,6 +39,10 @@ i64 ScannerStreamPos();
 ScriptPosition ScannerReadingPoint();
 // What the scanner has read of the current line and not turned into tokens yet.
 std::string ScannerRestOfLine();
+// Passes the blanks and line ends at the reading point, counting the lines: a loop that comes
+// back to the end of the line before its head stands at the head's line (which a stop there
+// names).
+void ScannerSkipBlanks();
 
 // Reading again from a saved point (script/reread.cpp).
 void ParseFrom(i32 index);

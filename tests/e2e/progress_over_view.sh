@@ -75,7 +75,17 @@ move_and_look() {
     read -r l t r b <<< "$(frame_of "$id")"
     read -r X Y W H <<< "$(content_box "$id")"
     bar="$((r - l))x$((Y - t))"
-    import -window root "$WORK/before.png" 2>/dev/null || return 2
+    # The window's content as it stands before the move: a window just shown (the job's next
+    # phase) may not have painted its white yet on a loaded machine, and a black content would
+    # match nothing after.
+    for _ in $(seq 1 40); do
+        import -window root "$WORK/before.png" 2>/dev/null || return 2
+        [ "$(convert "$WORK/before.png" -crop "${W}x$H+$X+$Y" +repage -colorspace gray \
+            -format '%[fx:mean > 0.5]' info:)" = 0 ] || break
+        window_closed "$id" && return 2
+        sleep 0.25
+        read -r X Y W H <<< "$(content_box "$id")"
+    done
     move_progress "$id" "$x" "$y" || return 2
     read -r nX nY _ <<< "$(content_box "$id")"
     import -window root "$WORK/screen.png" 2>/dev/null || return 2
