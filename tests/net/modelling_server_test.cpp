@@ -541,7 +541,8 @@ TEST_F(ModellingServerTest, TheModellingRequestPageSubmitsItsFieldsAndProject) {
 }
 
 // An answer file that cannot be made is not read at all: an answer of an earlier request that
-// may still lie there is never applied, and the submission still answers 1.
+// may still lie there is never applied, and the submission still answers 1. The one message
+// is the refusal of the answer's file, naming it and why.
 TEST_F(ModellingServerTest, ARemoteAlignmentWhoseAnswerCannotBeMadeReadsNothing) {
     const std::string section = (dir_ / "AlignSelection.txt").string();
     const std::string answer = (dir_ / "AlignSelectionResult.txt").string();
@@ -550,7 +551,8 @@ TEST_F(ModellingServerTest, ARemoteAlignmentWhoseAnswerCannotBeMadeReadsNothing)
     fs::create_directory(answer);
     const std::size_t shown = headless::Messages().size();
     EXPECT_EQ(DoSubmitRemoteAlignSelection(section.c_str()), 1u);
-    EXPECT_EQ(headless::Messages().size(), shown) << LastMessage();
+    EXPECT_EQ(headless::Messages().size(), shown + 1) << LastMessage();
+    EXPECT_EQ(LastMessage(), "Cannot store the download in " + answer + ": it is a folder.");
 }
 
 TEST_F(ModellingServerTest, ACompoundIsMinimisedByTheServiceAndAppended) {
