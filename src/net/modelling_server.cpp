@@ -517,10 +517,9 @@ std::string UsrStuffPath(const std::string &name) {
 bool ProjectFileUsable(const std::string &path) {
     const OwnFileCheck own = CheckOwnFile(path);
     if (own.usable) return true;
-    ShowMessage(FileNote("Cannot write the project file", path,
-                         own.reason + "; nothing was sent")
-                    .c_str(),
-                0);
+    ShowMessage(
+        FileNote("Cannot write the project file", path, own.reason + "; nothing was sent").c_str(),
+        0);
     return false;
 }
 

@@ -659,8 +659,8 @@ bool AtomicFile::OpenOwn(const std::string &path, std::string *why) {
     KeepToOwnFiles();
     // Inside its folder the file is staged where it was found, through that folder's
     // descriptor; a file outside it is the running user's own, reached by its links.
-    const bool opened = check.inside ? OpenIn(std::move(place.folder), place.name, path, "")
-                                     : Open(path);
+    const bool opened =
+        check.inside ? OpenIn(std::move(place.folder), place.name, path, "") : Open(path);
     if (!opened && why) *why = std::strerror(errno);
     return opened;
 }

@@ -216,8 +216,8 @@ TEST_F(OwnDownloadFiles, ALinkInsideTheFolderOrToTheUsersOwnFileIsWrittenThrough
         const std::string expected = road.expected(dir_ / "replies");
         for (const bool inside : {true, false}) {
             SCOPED_TRACE(std::string(road.what) + (inside ? " (inside)" : " (own file outside)"));
-            const fs::path target = inside ? dir_ / "download" / "kept" / "real.txt"
-                                           : dir_ / "elsewhere" / "mine.txt";
+            const fs::path target =
+                inside ? dir_ / "download" / "kept" / "real.txt" : dir_ / "elsewhere" / "mine.txt";
             fs::create_directories(target.parent_path());
             std::ofstream(target) << "old text\n";
             ASSERT_EQ(chmod(target.c_str(), 0604), 0);
