@@ -415,42 +415,51 @@ DocumentProblem ExpandGzipFile(const char *gzPath, const char *name, u32 where, 
     // A long job: a few megabytes of outside data can expand to gigabytes, so Esc and a quit
     // signal are heard between two blocks (the bar follows the packed bytes read).
     LongJob job(29);
-    const bool ok = ReplaceFileAtomically(gPathAndFilename, [&](int out, const std::string &) {
-        char block[65536];
-        u64 total = 0;
-        int n;
-        while ((n = gzread(in, block, sizeof block)) > 0) {
-            if (job.Cancelled(packedSize, static_cast<f64>(lseek(fd, 0, SEEK_CUR)))) {
-                problem = DocumentProblem::kStopped;
-                return false;
+    // The expanded copy is the program's own file (a name it made in one of its folders): it
+    // is written only where the program may replace it (ReplaceOwnFile).
+    std::string stageWhy;
+    const bool ok = ReplaceOwnFile(
+        gPathAndFilename,
+        [&](int out, const std::string &) {
+            char block[65536];
+            u64 total = 0;
+            int n;
+            while ((n = gzread(in, block, sizeof block)) > 0) {
+                if (job.Cancelled(packedSize, static_cast<f64>(lseek(fd, 0, SEEK_CUR)))) {
+                    problem = DocumentProblem::kStopped;
+                    return false;
+                }
+                total += static_cast<u64>(n);
+                if (maxBytes && total > maxBytes) {
+                    problem = DocumentProblem::kTooLarge;
+                    return false;
+                }
+                if (!WriteAllToFd(out, block, static_cast<std::size_t>(n))) {
+                    writeError = errno;
+                    problem = DocumentProblem::kCannotExpand;
+                    return false;
+                }
             }
-            total += static_cast<u64>(n);
-            if (maxBytes && total > maxBytes) {
-                problem = DocumentProblem::kTooLarge;
-                return false;
-            }
-            if (!WriteAllToFd(out, block, static_cast<std::size_t>(n))) {
-                writeError = errno;
-                problem = DocumentProblem::kCannotExpand;
-                return false;
-            }
-        }
-        if (n < 0) problem = DocumentProblem::kDamagedGzip;
-        // Closing reports a stream that ended early, so it comes before the file is replaced.
-        if (gzclose(in) != Z_OK && problem == DocumentProblem::kNone)
-            problem = DocumentProblem::kDamagedGzip;
-        in = nullptr;
-        return problem == DocumentProblem::kNone;
-    });
+            if (n < 0) problem = DocumentProblem::kDamagedGzip;
+            // Closing reports a stream that ended early, so it comes before the file is replaced.
+            if (gzclose(in) != Z_OK && problem == DocumentProblem::kNone)
+                problem = DocumentProblem::kDamagedGzip;
+            in = nullptr;
+            return problem == DocumentProblem::kNone;
+        },
+        &stageWhy);
     job.End();
     if (!ok && problem == DocumentProblem::kNone) {
-        // The temporary file could not be made or put in place.
-        writeError = errno;
+        // The temporary file could not be made or put in place, or the rule of the program's
+        // own files refused the name: stageWhy says which.
         problem = DocumentProblem::kCannotExpand;
+        if (stageWhy.empty()) stageWhy = SystemReason(errno ? errno : EIO);
     }
     if (in) gzclose(in);
     if (problem == DocumentProblem::kCannotExpand && reason)
-        *reason = SystemReason(writeError ? writeError : EIO);
+        *reason = writeError         ? SystemReason(writeError)
+                  : stageWhy.empty() ? SystemReason(EIO)
+                                     : stageWhy;
     return problem;
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "core/alerts.h"
+#include "core/fileutil.h"
 #include "core/progress.h"
 #include "net/transfer_guard.h"
 #include "platform/atomic_file.h"
@@ -273,8 +274,16 @@ HttpOutcome HttpToFile(const HttpRequest &request, const std::string &path) {
     HttpOutcome out;
     std::unique_ptr<CURL, CurlDeleter> curl = NewHandle();
     if (!curl) return out;
+    // Every file a download fills is named by the program (a folder of its own and a name it
+    // built from an entry's id): it is written only where the program may replace it
+    // (AtomicFile::OpenOwn), and a refusal names the file and why before anything is asked.
     AtomicFile target;
-    if (!target.Open(ResolveWriteTarget(path))) return out;
+    std::string why;
+    if (!target.OpenOwn(path, &why)) {
+        out.detail = FileNote("Cannot store the download in", path, why);
+        ShowMessage(out.detail.c_str(), 0);
+        return out;
+    }
     std::FILE *file = fdopen(dup(target.Fd()), "wb");
     if (!file) return out;
     if (request.blastReply) stillRunning = 0;

@@ -27,6 +27,7 @@
 #include "net/import.h"
 #include "net/net_dialogs.h"
 #include "net/public_downloads.h"
+#include "platform/atomic_file.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
 
@@ -510,6 +511,18 @@ std::string UsrStuffPath(const std::string &name) {
     return path;
 }
 
+// The project file of a submission is named by the program (usrstuff and the title): it is
+// made anew only where the program may replace it (CheckOwnFile); otherwise the run says
+// which file and why, and nothing is removed, written or sent.
+bool ProjectFileUsable(const std::string &path) {
+    const OwnFileCheck own = CheckOwnFile(path);
+    if (own.usable) return true;
+    ShowMessage(
+        FileNote("Cannot write the project file", path, own.reason + "; nothing was sent").c_str(),
+        0);
+    return false;
+}
+
 } // namespace
 
 void SubmitModelRequestForCurrentLayer() {
@@ -536,6 +549,7 @@ void SubmitModelRequestForCurrentLayer() {
     std::string fileName;
     if (!AskTitle(PDB[current].name, title, &fileName)) return;
     const std::string path = UsrStuffPath(fileName);
+    if (path.empty() || !ProjectFileUsable(path)) return;
     std::remove(path.c_str());
     BeginPdbOutputBatch(path.c_str());
     bool written = pdb_Output(ref, path.c_str(), 1, 0, 0, 21) == 0;
@@ -568,6 +582,7 @@ void SubmitModelRequestForRawSequence() {
     std::string fileName;
     if (!AskTitle(PDB[raw].name, title, &fileName)) return;
     const std::string path = UsrStuffPath(fileName);
+    if (path.empty() || !ProjectFileUsable(path)) return;
     std::remove(path.c_str());
     BeginPdbOutputBatch(path.c_str());
     bool written = true;

@@ -133,9 +133,15 @@ i32 ImportDN6_FromUppsala(const char *code) {
     // The expanded map is held to the map transfer's largest size: a reply of a few megabytes
     // can expand to gigabytes. Esc and a quit signal stop the expansion; nothing of a map
     // stopped or refused is kept.
+    std::string why;
     const DocumentProblem problem =
-        ExpandGzipFile(packed.c_str(), name.c_str(), 2, TransferMaxBytes(kTransferMap));
+        ExpandGzipFile(packed.c_str(), name.c_str(), 2, TransferMaxBytes(kTransferMap), &why);
     std::remove(packed.c_str());
+    // A map that could not be written (its name in the download folder is not the program's
+    // to replace, a full disk) says which file and why.
+    if (problem == DocumentProblem::kCannotExpand)
+        ShowMessage(FileNote("The map could not be kept as", DownloadFolderPath(name), why).c_str(),
+                    0);
     if (problem == DocumentProblem::kTooLarge) {
         char text[256];
         std::snprintf(text, sizeof text,

@@ -384,10 +384,13 @@ i32 ConnectToServer(SocketInfo *server, char *request, u8, u8 expectNotice, u8 *
 
     // The reply goes to a temporary file that takes the target's place only when complete;
     // on every failure the temporary file is removed.
+    // The reply's file is named by the program (its download or temp folder and a name it
+    // built): it is written only where the program may replace it (AtomicFile::OpenOwn).
     AtomicFile file;
     const std::string target = gPathAndFilename;
-    if (!file.Open(ResolveWriteTarget(target))) {
-        ShowMessage(FileNote("Cannot create temp. file for", target, errno).c_str(), 0);
+    std::string why;
+    if (!file.OpenOwn(target, &why)) {
+        ShowMessage(FileNote("Cannot create temp. file for", target, why).c_str(), 0);
         return 1;
     }
     u64 received = 0;

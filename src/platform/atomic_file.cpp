@@ -647,22 +647,32 @@ OwnFileCheck CheckOwnFile(const std::string &path) {
     return LookAtOwnFile(path, &place);
 }
 
-bool ReplaceOwnFile(const std::string &path, const TempFileWriter &writer) {
-    if (!writer) return false;
+bool AtomicFile::OpenOwn(const std::string &path, std::string *why) {
+    Abandon();
     PlaceBeneath place;
     const OwnFileCheck check = LookAtOwnFile(path, &place);
     if (!check.usable) {
+        if (why) *why = check.reason;
         errno = EPERM;
         return false;
     }
-    AtomicFile file;
-    file.KeepToOwnFiles();
+    KeepToOwnFiles();
     // Inside its folder the file is staged where it was found, through that folder's
     // descriptor; a file outside it is the running user's own, reached by its links.
-    if (!(check.inside ? file.OpenIn(std::move(place.folder), place.name, path, "")
-                       : file.Open(path)))
-        return false;
-    return FillTemporaryFile(file, path, writer) && file.Commit();
+    const bool opened =
+        check.inside ? OpenIn(std::move(place.folder), place.name, path, "") : Open(path);
+    if (!opened && why) *why = std::strerror(errno);
+    return opened;
+}
+
+bool ReplaceOwnFile(const std::string &path, const TempFileWriter &writer, std::string *why) {
+    if (!writer) return false;
+    AtomicFile file;
+    if (!file.OpenOwn(path, why)) return false;
+    if (!FillTemporaryFile(file, path, writer)) return false;
+    if (file.Commit()) return true;
+    if (why) *why = std::strerror(errno);
+    return false;
 }
 
 bool SetOwnFileAside(const std::string &path, const std::string &suffix, std::string *why) {

@@ -74,6 +74,13 @@ class AtomicFile {
     // The program's own files of a user's folder (ReplaceOwnFile): a file with other links to
     // it that is not the running user's is refused (EPERM).
     void KeepToOwnFiles() { ownRule_ = true; }
+    // Open for the program's own file at path (a name the program made in one of its folders:
+    // see the block above OwnFileCheck): a file inside its folder is staged through the
+    // descriptor of the folder it was found in, one reached by a link out of the folder only
+    // when CheckOwnFile lets the program use it. False when it may not be replaced, *why
+    // (when given) saying why in words, errno EPERM for a refusal of the rule, else the
+    // system's reason.
+    bool OpenOwn(const std::string &path, std::string *why = nullptr);
 
   private:
     std::string target_;
@@ -172,8 +179,10 @@ struct OwnFileCheck {
 OwnFileCheck CheckOwnFile(const std::string &path);
 // Replaces the program's own file at path as ReplaceFileAtomically does, a file inside its
 // folder staged through the descriptor of the folder it was found in. A file CheckOwnFile
-// does not let it use is not touched: false with errno EPERM.
-bool ReplaceOwnFile(const std::string &path, const TempFileWriter &writer);
+// does not let it use is not touched: false with errno EPERM. *why (when given) says in
+// words why the file could not be staged or put in place (a writer's failure is its own).
+bool ReplaceOwnFile(const std::string &path, const TempFileWriter &writer,
+                    std::string *why = nullptr);
 // Sets the program's own file at path aside under its name + suffix (an older file of that
 // name replaced) when it is a regular file of the running user inside its folder; an empty
 // file with its mode then takes its name, so that what is written there next keeps it (a

@@ -4,6 +4,7 @@
 // failed job), a modelling request and its result copied into the job's layer, the motif
 // search, and the replies and ids that are refused.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -238,6 +240,100 @@ TEST_F(ModellingServerTest, AModellingRequestAndItsResultInTheJobsLayer) {
     EXPECT_EQ(Registered(), 1);
 }
 
+// The project file of a submission is named by the program (usrstuff and the title): a link
+// there to what the run may not replace (another user's file outside the folder, a folder, a
+// named pipe) is refused with the file and the reason, nothing is written or sent, and what
+// the link leads to stays byte for byte with its mode and owner.
+TEST_F(ModellingServerTest, TheProjectFileIsWrittenOnlyWhereTheProgramMayReplaceIt) {
+    const std::string ubi = (dir_ / "1ubi.pdb").string();
+    {
+        gzFile in = gzopen((std::string(ORMEX_FIXTURES) + "/pdb/1ubi.pdb.gz").c_str(), "rb");
+        std::ofstream out(ubi, std::ios::binary);
+        char buf[4096];
+        int n;
+        while ((n = gzread(in, buf, sizeof buf)) > 0)
+            out.write(buf, n);
+        gzclose(in);
+    }
+    ASSERT_EQ(LoadPdbLayers(ubi.c_str(), nullptr, 0), 1);
+    ASSERT_EQ(LoadPdbLayers(ubi.c_str(), nullptr, 0), 1);
+    PDB[0].flags |= kLayerTemplate;
+    currentControlLayer = 1;
+    LogIn();
+    const fs::path elsewhere = dir_ / "elsewhere";
+    fs::create_directories(elsewhere);
+    struct Target {
+        const char *what;
+        std::function<fs::path()> make;
+        const char *reason;
+        bool rootOnly;
+    };
+    const std::vector<Target> targets = {
+        {"another user's file",
+         [&] {
+             const fs::path p = elsewhere / "theirs.pdb";
+             std::ofstream(p) << "another user's own text\n";
+             EXPECT_EQ(chown(p.c_str(), 65534, 65534), 0);
+             EXPECT_EQ(chmod(p.c_str(), 0640), 0);
+             return p;
+         },
+         "to a file that is not the running user's own", true},
+        {"a folder",
+         [&] {
+             fs::create_directories(elsewhere / "folder");
+             std::ofstream(elsewhere / "folder" / "inside.txt") << "inside\n";
+             return elsewhere / "folder";
+         },
+         "to something that is not a regular file", false},
+        {"a named pipe",
+         [&] {
+             EXPECT_EQ(mkfifo((elsewhere / "pipe").c_str(), 0600), 0);
+             return elsewhere / "pipe";
+         },
+         "to something that is not a regular file", false},
+    };
+    const auto look = [](const fs::path &p) {
+        struct stat st {};
+        EXPECT_EQ(lstat(p.c_str(), &st), 0);
+        std::string text = fs::is_regular_file(p) ? ReadWhole(p.string()) : "";
+        if (fs::is_directory(p))
+            for (const auto &e : fs::directory_iterator(p))
+                text += e.path().filename().string() + "=" + ReadWhole(e.path().string());
+        return std::to_string(st.st_uid) + ":" + std::to_string(st.st_gid) + ":" +
+               std::to_string(st.st_mode) + ":" + text;
+    };
+    for (const Target &t : targets) {
+        SCOPED_TRACE(t.what);
+        if (t.rootOnly && geteuid() != 0) continue;
+        const fs::path target = t.make();
+        const fs::path link = dir_ / "usrstuff" / "My_model.pdb";
+        fs::create_symlink(target, link);
+        const std::string before = look(target);
+        headless::AnswerDialog(kGetStringDialog,
+                               {DialogStep::SetText(4, "My model"), DialogStep::Hit(1)});
+        SubmitModelRequestForCurrentLayer();
+        EXPECT_EQ(Registered(), 0);
+        EXPECT_EQ(ReadWhole(log_).find("name=\"title\""), std::string::npos);
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(look(target), before);
+        EXPECT_NE(LastMessage().find(link.string() + ": it leads to " + target.string()),
+                  std::string::npos)
+            << LastMessage();
+        EXPECT_NE(LastMessage().find(t.reason), std::string::npos) << LastMessage();
+        fs::remove(link);
+        fs::remove_all(target);
+    }
+    // The running user's own file outside, through the user's own link: written.
+    const fs::path mine = elsewhere / "mine.pdb";
+    std::ofstream(mine) << "old\n";
+    fs::create_symlink(mine, dir_ / "usrstuff" / "My_model.pdb");
+    headless::AnswerDialog(kGetStringDialog,
+                           {DialogStep::SetText(4, "My model"), DialogStep::Hit(1)});
+    SubmitModelRequestForCurrentLayer();
+    EXPECT_EQ(Registered(), 1) << LastMessage();
+    if (geteuid() != 0) GTEST_SKIP() << "another user's file needs a run as root";
+}
+
 TEST_F(ModellingServerTest, JobIdsThatCannotNameAFileAreNotFollowed) {
     for (const char *bad :
          {"", "../x", "a/b", "c:d", "...", "0123456789012345678901234567890123"}) {
@@ -445,7 +541,8 @@ TEST_F(ModellingServerTest, TheModellingRequestPageSubmitsItsFieldsAndProject) {
 }
 
 // An answer file that cannot be made is not read at all: an answer of an earlier request that
-// may still lie there is never applied, and the submission still answers 1.
+// may still lie there is never applied, and the submission still answers 1. The one message
+// is the refusal of the answer's file, naming it and why.
 TEST_F(ModellingServerTest, ARemoteAlignmentWhoseAnswerCannotBeMadeReadsNothing) {
     const std::string section = (dir_ / "AlignSelection.txt").string();
     const std::string answer = (dir_ / "AlignSelectionResult.txt").string();
@@ -454,7 +551,8 @@ TEST_F(ModellingServerTest, ARemoteAlignmentWhoseAnswerCannotBeMadeReadsNothing)
     fs::create_directory(answer);
     const std::size_t shown = headless::Messages().size();
     EXPECT_EQ(DoSubmitRemoteAlignSelection(section.c_str()), 1u);
-    EXPECT_EQ(headless::Messages().size(), shown) << LastMessage();
+    EXPECT_EQ(headless::Messages().size(), shown + 1) << LastMessage();
+    EXPECT_EQ(LastMessage(), "Cannot store the download in " + answer + ": it is a folder.");
 }
 
 TEST_F(ModellingServerTest, ACompoundIsMinimisedByTheServiceAndAppended) {
