@@ -86,6 +86,25 @@ class ModellingServerTest : public StartStateTest {
         headless::AnswerDialog(kPasswordDialog,
                                {DialogStep::SetText(4, password), DialogStep::Hit(1)});
     }
+    // Two copies of 1ubi: layer 0 the template, layer 1 (current) the one to model.
+    void LoadTemplateAndTarget() {
+        const std::string ubi = (dir_ / "1ubi.pdb").string();
+        {
+            gzFile in = gzopen((std::string(ORMEX_FIXTURES) + "/pdb/1ubi.pdb.gz").c_str(), "rb");
+            ASSERT_NE(in, nullptr);
+            std::ofstream out(ubi, std::ios::binary);
+            char buf[4096];
+            int n;
+            while ((n = gzread(in, buf, sizeof buf)) > 0)
+                out.write(buf, n);
+            gzclose(in);
+        }
+        ASSERT_EQ(LoadPdbLayers(ubi.c_str(), nullptr, 0), 1);
+        ASSERT_EQ(LoadPdbLayers(ubi.c_str(), nullptr, 0), 1);
+        PDB[0].flags |= kLayerTemplate;
+        currentControlLayer = 1;
+    }
+
     void LogIn() {
         AnswerPassword(kPassword);
         ASSERT_EQ(DoKeldaModelLogin(), 0) << LastMessage();
@@ -193,20 +212,7 @@ TEST_F(ModellingServerTest, ATemplateSearchFinishesWhenTheServerSaysSo) {
 }
 
 TEST_F(ModellingServerTest, AModellingRequestAndItsResultInTheJobsLayer) {
-    const std::string ubi = (dir_ / "1ubi.pdb").string();
-    {
-        gzFile in = gzopen((std::string(ORMEX_FIXTURES) + "/pdb/1ubi.pdb.gz").c_str(), "rb");
-        std::ofstream out(ubi, std::ios::binary);
-        char buf[4096];
-        int n;
-        while ((n = gzread(in, buf, sizeof buf)) > 0)
-            out.write(buf, n);
-        gzclose(in);
-    }
-    ASSERT_EQ(LoadPdbLayers(ubi.c_str(), nullptr, 0), 1);
-    ASSERT_EQ(LoadPdbLayers(ubi.c_str(), nullptr, 0), 1);
-    PDB[0].flags |= kLayerTemplate;
-    currentControlLayer = 1;
+    ASSERT_NO_FATAL_FAILURE(LoadTemplateAndTarget());
     LogIn();
     headless::AnswerDialog(kGetStringDialog,
                            {DialogStep::SetText(4, "My model #2"), DialogStep::Hit(1)});
@@ -245,20 +251,7 @@ TEST_F(ModellingServerTest, AModellingRequestAndItsResultInTheJobsLayer) {
 // named pipe) is refused with the file and the reason, nothing is written or sent, and what
 // the link leads to stays byte for byte with its mode and owner.
 TEST_F(ModellingServerTest, TheProjectFileIsWrittenOnlyWhereTheProgramMayReplaceIt) {
-    const std::string ubi = (dir_ / "1ubi.pdb").string();
-    {
-        gzFile in = gzopen((std::string(ORMEX_FIXTURES) + "/pdb/1ubi.pdb.gz").c_str(), "rb");
-        std::ofstream out(ubi, std::ios::binary);
-        char buf[4096];
-        int n;
-        while ((n = gzread(in, buf, sizeof buf)) > 0)
-            out.write(buf, n);
-        gzclose(in);
-    }
-    ASSERT_EQ(LoadPdbLayers(ubi.c_str(), nullptr, 0), 1);
-    ASSERT_EQ(LoadPdbLayers(ubi.c_str(), nullptr, 0), 1);
-    PDB[0].flags |= kLayerTemplate;
-    currentControlLayer = 1;
+    ASSERT_NO_FATAL_FAILURE(LoadTemplateAndTarget());
     LogIn();
     const fs::path elsewhere = dir_ / "elsewhere";
     fs::create_directories(elsewhere);
