@@ -218,11 +218,11 @@ void GLRender() {
         GL_resize();
     }
     // A frame that stopped for a press is never shown: the window keeps the last whole frame
-    // (the back buffer, half drawn, is cleared by the next frame). The last look comes here,
-    // before the frame is finished and shown.
+    // (the back buffer, half drawn, is cleared by the next frame). The last looks come before
+    // the frame is finished and before it is shown (finishing a large frame takes long).
     if (!FrameStopsForPress()) {
         glFinish();
-        if (gGLflushBuffers) SwapGLBuffers(ctx);
+        if (gGLflushBuffers && !FrameStopsForPress()) SwapGLBuffers(ctx);
     }
     gGLPassActive = false;
     gBusy = 0;

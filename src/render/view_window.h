@@ -21,6 +21,10 @@ void Refresh();
 // OpenGL draws into the window itself and never fills the off-screen image, so with OpenGL
 // the frame is drawn again (PDBpreview); without it the off-screen image is copied (Refresh).
 void RedrawGraphicContent();
+// The same for an update event of the window, except that an OpenGL frame stops for a
+// press as the idle pass's frame does (DrawViewUnlessPressWaits): false when it stopped, and
+// the caller asks for the frame again. The window shows its last whole frame meanwhile.
+bool RedrawGraphicContentUnlessPressWaits();
 // Paints the graphic window with the background colour (before dialogs in hardware stereo).
 void BlankGraphicWind();
 // The part of the 3D image the window shows, from its scroll bars (values 0 to 100).

@@ -3,7 +3,7 @@
 # openbox (1600 x 1200): four copies of 1ojx drawn in solid 3D (Display > Render in Solid 3D,
 # Ctrl+3), the view rocking without end ('>' in the view: a new frame as soon as the last one
 # is shown, each a long one), then ONE click on the title File of the menu bar, as a person
-# gives it, right after a frame was shown (so that a whole frame is under way): the File menu
+# gives it, half a frame's time after a frame was shown (a frame is under way): the File menu
 # opens, and before the view shows another frame (the frame under way stops for the press
 # and is not shown; the menu does not wait for it). The click is never given again. A run
 # whose view shows a new frame before the menu opens, or several with no menu at all, fails.
@@ -42,11 +42,19 @@ SHOWN=$PICTURE_SUM
 command_key "$GRAPHIC" greater
 wait_for "'>' in the view did not start the rocking (no new frame)" new_frame
 wait_for "the rocking view showed one frame and no other" new_frame
-# The pointer rests on the menu bar's title File until a new frame shows: the click comes
-# right after it, with the next frame under way.
+# The time from one frame to the next (the loop rests a moment between two frames, when a
+# click is answered at once whatever the program does): the pointer rests on the menu
+# bar's title File until a new frame shows, and the click comes half that time later, with
+# the next frame under way.
 eval "$(xdotool getwindowgeometry --shell "$BAR" | grep -E '^(X|Y)=')"
 xdotool mousemove $((X + 18)) $((Y + 14))
 wait_for "the rocking view showed no new frame" new_frame
+START=${EPOCHREALTIME/./}
+wait_for "the rocking view showed no new frame" new_frame
+PERIOD_US=$((${EPOCHREALTIME/./} - START))
+echo "one frame to the next: $((PERIOD_US / 1000)) ms"
+wait_for "the rocking view showed no new frame" new_frame
+nap "$(printf '%d.%06d' $((PERIOD_US / 2 / 1000000)) $((PERIOD_US / 2 % 1000000)))"
 xdotool mousedown 1 mouseup 1
 CLICKED=$SHOWN
 FRAMES=0
