@@ -7,7 +7,8 @@
 # register it as a test of its own.)
 
 ORMEX=$(readlink -f "${1:?usage: $(basename "$0") PATH/TO/ormex}")
-HERE=$(cd "$(dirname "$0")" && pwd)
+# tests/e2e, where this file lies (a benchmark under bench/ sources it too).
+HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 BIN=$(dirname "$ORMEX")
 source "$HERE/display.bash"
 
