@@ -116,7 +116,8 @@ void ServeDeferredRedraws() {
     // it for seconds.
     if (QuitSignalPending()) return;
     // The word is read again before each consumer: a consumer may ask for a redraw that a
-    // later consumer serves in the same pass. Bits for consumers already passed are dropped.
+    // later consumer serves in the same pass. Bits for consumers already passed are dropped;
+    // the word keeps only what a consumer asks again (the view's frame stopped for a press).
     gRedrawAgain = 0;
     for (const RedrawConsumer &c : gRedrawConsumers)
         if ((gMustRedrawWindow & c.bit) && c.draw) c.draw();
