@@ -137,7 +137,8 @@ TEST_F(GraphicWindowTest, AFrameStopsForAWaitingPressAndIsDrawnWholeAfterIt) {
     EXPECT_GT(DrawnPixels(), 0);
 
     // A frame drawn otherwise (a drag's step, a picture) never stops for a press.
-    if (headless::ScriptTime() > TickCount()) headless::AdvanceTicks(headless::ScriptTime() - TickCount());
+    if (headless::ScriptTime() > TickCount())
+        headless::AdvanceTicks(headless::ScriptTime() - TickCount());
     headless::QueueClick(ToolWind.window, Point{20, 20});
     ASSERT_TRUE(PressWaiting());
     nbGroupsRendered = 0;
