@@ -197,7 +197,9 @@ void WindowDraw(WindowRef window) {
         DisplayTools();
         gMustRedrawWindow |= kRedrawCommunication;
     } else if (window == GraphicWind.window) {
-        RedrawGraphicContent();
+        // A press waiting stops the frame (a menu closed over a large scene, and the next
+        // click on the bar): the idle pass draws it whole once the press was served.
+        if (!RedrawGraphicContentUnlessPressWaits()) gMustRedrawWindow |= kRedrawGraphic;
     } else if (window == ControlWind.window) {
         gMustRedrawWindow |= kRedrawControlHeader | kRedrawControlList;
     } else if (window == rachaWind.window) {

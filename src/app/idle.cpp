@@ -34,8 +34,12 @@ u32 gNextRockAndRollTime = 0;
 
 namespace {
 
+// The bits a consumer of this pass asks for again: its drawing stopped for a press, which the
+// loop dispatches before the next pass draws them whole.
+u32 gRedrawAgain = 0;
+
 void RedrawGraphic() {
-    PDBpreview();
+    if (!DrawViewUnlessPressWaits()) gRedrawAgain |= kRedrawGraphic;
 }
 void RedrawControlHeader() {
     Draw_ControlWindowHeader(currentControlLayer);
@@ -112,10 +116,13 @@ void ServeDeferredRedraws() {
     // it for seconds.
     if (QuitSignalPending()) return;
     // The word is read again before each consumer: a consumer may ask for a redraw that a
-    // later consumer serves in the same pass. Bits for consumers already passed are dropped.
+    // later consumer serves in the same pass. Bits for consumers already passed are dropped;
+    // the word keeps only what a consumer asks again (the view's frame stopped for a press).
+    gRedrawAgain = 0;
     for (const RedrawConsumer &c : gRedrawConsumers)
         if ((gMustRedrawWindow & c.bit) && c.draw) c.draw();
-    gMustRedrawWindow = 0;
+    gMustRedrawWindow = gRedrawAgain;
+    gRedrawAgain = 0;
 }
 
 bool ServeTypeAhead(bool controlHeld, u32 now) {

@@ -83,6 +83,11 @@ class PlatformBackend {
     virtual bool KeyDown(char ch) = 0;
     // Called by Button(), StillDown() and WaitMouseUp() (the headless clock moves on).
     virtual void ButtonPolled() {}
+    // Whether a press of a mouse button (not a wheel notch) has arrived that the back end
+    // has not put into the shared queue yet: it waits in the window system's queue for the
+    // next Pump. Looked at, never taken: a long frame asks it to stop and let the loop
+    // dispatch the press (a click on the menu bar opens its menu at once). None by default.
+    virtual bool PressWaiting() { return false; }
     virtual Rect ScreenBounds() = 0;
     // The frame a window manager puts around a window (GetFrameMargins).
     virtual FrameMargins WindowFrameMargins() { return {}; }

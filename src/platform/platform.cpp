@@ -288,6 +288,9 @@ bool Button() {
     Backend().ButtonPolled();
     return !QuitSignalPending() && (Backend().Buttons() & kPrimaryButton);
 }
+bool PressWaiting() {
+    return Backend().PressWaiting();
+}
 u16 GetButtons() {
     return Backend().Buttons();
 }

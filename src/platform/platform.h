@@ -165,9 +165,13 @@ const std::vector<std::string> &GetEventDocuments();
 void PostOpenDocuments(const std::vector<std::string> &paths);
 
 // Live state, for tracking loops that poll instead of waiting for events.
-bool Button();          // primary button down now
-u16 GetButtons();       // kPrimaryButton | kSecondaryButton | kMiddleButton held now
-bool StillDown();       // primary button still down since the last mouse-down
+bool Button();    // primary button down now
+u16 GetButtons(); // kPrimaryButton | kSecondaryButton | kMiddleButton held now
+bool StillDown(); // primary button still down since the last mouse-down
+// Whether a press of a mouse button has arrived that the loop has not dispatched yet (it
+// waits in the window system's queue): looked at, not taken. A long frame of the idle pass
+// stops when it answers true, so that the press is answered before the frame is drawn.
+bool PressWaiting();
 bool WaitMouseUp();     // as StillDown, and takes the mouse-up event when the button is up
 Point GetGlobalMouse(); // pointer position, global
 Point GetMouse(WindowRef window); // pointer position in window's content coordinates

@@ -12,6 +12,7 @@
 #include "render/scene.h"
 #include "render/scene_internal.h"
 #include "render/solid_batch.h"
+#include "render/view_window.h"
 #include "render/walk.h"
 #include "settings/settings.h"
 
@@ -103,6 +104,10 @@ void CameraWithoutPass() {
 
 bool gFrameWanted = false;
 
+// The frame in progress may stop for a press (DrawViewUnlessPressWaits), and has found one.
+bool gFrameMayStop = false;
+bool gFrameStopped = false;
+
 // A read-back of the view's context before it was made: the frame is drawn now.
 void DrawWantedFrame(GLContextRef context) {
     if (!context || context != ctx) return;
@@ -116,6 +121,25 @@ struct FrameRequestInstaller {
 } gFrameRequestInstaller;
 
 } // namespace
+
+bool FrameStopsForPress() {
+    if (gFrameMayStop && !gFrameStopped && PressWaiting()) gFrameStopped = true;
+    return gFrameStopped;
+}
+
+bool FrameStoppedForPress() {
+    return gFrameStopped;
+}
+
+bool DrawViewUnlessPressWaits() {
+    gFrameMayStop = true;
+    gFrameStopped = false;
+    PDBpreview();
+    gFrameMayStop = false;
+    const bool whole = !gFrameStopped;
+    gFrameStopped = false;
+    return whole;
+}
 
 void GL_resize() {
     const i16 mode = EffectiveStereoType();
@@ -142,10 +166,11 @@ void GL_resize() {
     } else {
         ClearToBackground(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
-    for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l)
+    for (i16 l = 0; l <= nbLayer && l < kMaxLayers && !FrameStopsForPress(); ++l)
         Render_Molec(l);
-    // The labels come after every atom, stick, ribbon and surface of the pass.
-    DrawPassLabels();
+    // The labels come after every atom, stick, ribbon and surface of the pass (a pass that
+    // stopped for a press is not shown: it needs none).
+    if (!FrameStoppedForPress()) DrawPassLabels();
     EndSolids();
     glDisable(GL_BLEND);
 }
@@ -175,23 +200,30 @@ void GLRender() {
             glDrawBuffer(GL_BACK_RIGHT);
             GL_resize();
             glFinish();
-            GL_rendering_stereo_left = 1;
-            glDrawBuffer(GL_BACK_LEFT);
-            GL_resize();
-            glFinish();
+            if (!FrameStopsForPress()) {
+                GL_rendering_stereo_left = 1;
+                glDrawBuffer(GL_BACK_LEFT);
+                GL_resize();
+                glFinish();
+            }
         } else {
             glDrawBuffer(GL_BACK);
             GL_rendering_stereo_left = 0;
             GL_resize();
             GL_rendering_stereo_left = 1;
-            GL_resize();
+            if (!FrameStopsForPress()) GL_resize();
         }
     } else {
         GL_rendering_stereo_left = 0;
         GL_resize();
     }
-    glFinish();
-    if (gGLflushBuffers) SwapGLBuffers(ctx);
+    // A frame that stopped for a press is never shown: the window keeps the last whole frame
+    // (the back buffer, half drawn, is cleared by the next frame). The last looks come before
+    // the frame is finished and before it is shown (finishing a large frame takes long).
+    if (!FrameStopsForPress()) {
+        glFinish();
+        if (gGLflushBuffers && !FrameStopsForPress()) SwapGLBuffers(ctx);
+    }
     gGLPassActive = false;
     gBusy = 0;
     WidenSlab(-12);

@@ -8,6 +8,15 @@ namespace ormex {
 // and the primitives issue OpenGL calls.
 extern bool gGLPassActive;
 extern bool gStereoFallbackShown;
+// A frame drawn by DrawViewUnlessPressWaits (view_window.h) stops once a press of a mouse
+// button waits to be dispatched: FrameStopsForPress asks the platform (PressWaiting) until
+// one is found and from then on answers true for the rest of the frame; FrameStoppedForPress
+// only tells whether one was found. Every other frame (a drag's step, an update, a picture
+// read back) never stops. The walk asks between layers and every kGroupsBetweenPressLooks
+// groups, the frame once more before it is shown.
+constexpr u32 kGroupsBetweenPressLooks = 32;
+bool FrameStopsForPress();
+bool FrameStoppedForPress();
 // Stereo is on and both eyes are drawn (no motion, or live stereo pairs).
 bool StereoPassesActive();
 void CameraModelview(f64 out[16]);

@@ -91,6 +91,13 @@ void RedrawGraphicContent() {
         Refresh();
 }
 
+bool RedrawGraphicContentUnlessPressWaits() {
+    if (!GraphicWind.window) return true;
+    if (RenderWithGL && ctx) return DrawViewUnlessPressWaits();
+    Refresh();
+    return true;
+}
+
 void BlankGraphicWind() {
     if (!GraphicWind.window) return;
     if (Canvas *c = GetWindowCanvas(GraphicWind.window))

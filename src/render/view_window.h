@@ -9,12 +9,22 @@ namespace ormex {
 
 // Redraws the 3D view at once; 1 when there is nothing to draw, else 0.
 u32 PDBpreview();
+// The idle pass's frame: PDBpreview, except that the frame stops and is not shown as soon as
+// a press of a mouse button waits to be dispatched (PressWaiting): the loop answers the
+// press first (a click on the menu bar opens its menu at once, however long the frame), and
+// the window keeps showing the last whole frame. False when the frame stopped so: the caller
+// asks for it again, and it is drawn whole once the press was served. True otherwise.
+bool DrawViewUnlessPressWaits();
 // Copies the off-screen image into the graphic window.
 void Refresh();
 // Shows the 3D view again after the window was covered (an expose, the end of an alert):
 // OpenGL draws into the window itself and never fills the off-screen image, so with OpenGL
 // the frame is drawn again (PDBpreview); without it the off-screen image is copied (Refresh).
 void RedrawGraphicContent();
+// The same for an update event of the window, except that an OpenGL frame stops for a
+// press as the idle pass's frame does (DrawViewUnlessPressWaits): false when it stopped, and
+// the caller asks for the frame again. The window shows its last whole frame meanwhile.
+bool RedrawGraphicContentUnlessPressWaits();
 // Paints the graphic window with the background colour (before dialogs in hardware stereo).
 void BlankGraphicWind();
 // The part of the 3D image the window shows, from its scroll bars (values 0 to 100).

@@ -324,6 +324,7 @@ void Render_Molec(i16 layer) {
     u32 counter = 0;
 
     for (u32 i = 0; L.groups && i < L.nbGroups; ++i) {
+        if (i % kGroupsBetweenPressLooks == 0 && FrameStopsForPress()) break;
         if (decimate) {
             ++counter;
             if (counter % increment != 0) continue;
@@ -342,6 +343,17 @@ void Render_Molec(i16 layer) {
         if (g->points && g->pointCount && (g->flags & kGroupPointCloud))
             DrawPoints(layer, g, static_cast<u16>(i));
         ++nbGroupsRendered;
+    }
+
+    // A frame that stopped for a press is not shown: the rest of the layer is not drawn, and
+    // the GL state the walk changed is put back (the solids gathered go with the pass's end).
+    if (FrameStoppedForPress()) {
+        if (DrawGL()) {
+            glDisable(GL_CULL_FACE);
+            glLineWidth(1.0f);
+            glDisable(GL_COLOR_MATERIAL);
+        }
+        return;
     }
 
     if (DrawGL()) {

@@ -22,10 +22,13 @@
 #include "model/pdbwrite_output.h"
 #include "model/records.h"
 #include "model/view.h"
+#include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "platform/png_image.h"
 #include "render/colour.h"
 #include "render/scene.h"
+#include "render/view_window.h"
+#include "render/walk.h"
 #include "settings/settings.h"
 
 namespace ormex {
@@ -96,6 +99,51 @@ TEST_F(GraphicWindowTest, HeadlessViewIsDrawnOnlyWhenItsPixelsAreRead) {
     EXPECT_FALSE(GLContextMade(ctx));
     EXPECT_GT(DrawnPixels(), 0);
     EXPECT_TRUE(GLContextMade(ctx));
+}
+
+// A frame of the idle pass, or of an update of the view, stops as soon as a press waits to be
+// dispatched (on the desktop an X press the toolkit has not dispatched, so a click on the menu
+// bar is answered at once; here a scripted press whose time has come): the walk draws no
+// group, the window keeps its last frame and the frame is asked for again. Once the loop took
+// the press, the next pass draws it whole.
+TEST_F(GraphicWindowTest, AFrameStopsForAWaitingPressAndIsDrawnWholeAfterIt) {
+    InitIndexedColors();
+    ASSERT_EQ(Open(std::string(ORMEX_FIXTURES) + "/pdb/1ubi.pdb.gz"), 0u);
+    ASSERT_TRUE(GraphicWind.window && ctx && RenderWithGL);
+    IdlePass();
+    ASSERT_GT(DrawnPixels(), 0) << "the first frame is drawn (the view's context is made)";
+    ASSERT_EQ(gMustRedrawWindow & kRedrawGraphic, 0u);
+
+    headless::QueueClick(ToolWind.window, Point{20, 20});
+    ASSERT_TRUE(PressWaiting());
+    gMustRedrawWindow |= kRedrawGraphic;
+    nbGroupsRendered = 0;
+    ServeDeferredRedraws();
+    EXPECT_EQ(nbGroupsRendered, 0u) << "the idle pass's frame stopped before its first group";
+    EXPECT_NE(gMustRedrawWindow & kRedrawGraphic, 0u) << "the frame is asked for again";
+    gMustRedrawWindow = 0;
+    WindowDraw(GraphicWind.window); // an update event of the view
+    EXPECT_EQ(nbGroupsRendered, 0u) << "the update's frame stopped too";
+    EXPECT_NE(gMustRedrawWindow & kRedrawGraphic, 0u) << "the update is left to the idle pass";
+
+    // The loop takes the press: the frame asked for is drawn whole, once.
+    EventRecord e;
+    ASSERT_TRUE(WaitNextEvent(EventMask(kMouseDown), &e, 0));
+    EXPECT_EQ(e.what, kMouseDown);
+    EXPECT_FALSE(PressWaiting());
+    ServeDeferredRedraws();
+    EXPECT_GT(nbGroupsRendered, 70u) << "every residue of 1ubi is drawn";
+    EXPECT_EQ(gMustRedrawWindow, 0u);
+    EXPECT_GT(DrawnPixels(), 0);
+
+    // A frame drawn otherwise (a drag's step, a picture) never stops for a press.
+    if (headless::ScriptTime() > TickCount())
+        headless::AdvanceTicks(headless::ScriptTime() - TickCount());
+    headless::QueueClick(ToolWind.window, Point{20, 20});
+    ASSERT_TRUE(PressWaiting());
+    nbGroupsRendered = 0;
+    PDBpreview();
+    EXPECT_GT(nbGroupsRendered, 70u);
 }
 
 TEST_F(GraphicWindowTest, TheImageIsNeverSmallerThanTheWindow) {

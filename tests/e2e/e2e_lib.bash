@@ -7,7 +7,8 @@
 # register it as a test of its own.)
 
 ORMEX=$(readlink -f "${1:?usage: $(basename "$0") PATH/TO/ormex}")
-HERE=$(cd "$(dirname "$0")" && pwd)
+# tests/e2e, where this file lies (a benchmark under bench/ sources it too).
+HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 BIN=$(dirname "$ORMEX")
 source "$HERE/display.bash"
 
@@ -287,11 +288,16 @@ probe_ask() {
 }
 
 # A digest of the pixels of the window $1 (the whole screen: root) into PICTURE_SUM (set
-# in the caller's shell: a command substitution would cost a process start per look).
+# in the caller's shell: a command substitution would cost a process start per look); with
+# "X Y W H" as $2, of that part of the window.
 picture_sum() {
     PICTURE_SUM=""
-    if probe_ask "sum $1"; then
+    local part
+    if probe_ask "sum $1${2:+ $2}"; then
         PICTURE_SUM=$PROBE_ANSWER
+    elif [ -n "${2:-}" ]; then
+        read -r -a part <<< "$2"
+        PICTURE_SUM=$(import -window "$1" -crop "${part[2]}x${part[3]}+${part[0]}+${part[1]}" rgb:- 2>/dev/null | md5sum)
     elif [ "$1" = root ]; then
         PICTURE_SUM=$(xwd -silent -root 2>/dev/null | md5sum)
     else

@@ -4,6 +4,9 @@
 //     sum WINDOW        (a window id, decimal or 0x hex, or "root")
 // is answered with a digest of the window's pixels (as `xwd -id WINDOW | md5sum` would tell
 // two pictures apart), or "none" when the window cannot be read (closed meanwhile);
+//     sum WINDOW X Y W H
+// the same of the part of the window W x H pixels from (X, Y) (cut to the window), "none"
+// when nothing of it is in the window;
 //     search REGEX
 // with the ids (decimal, space-separated: the root window, then the window tree level by
 // level) of the visible windows whose name matches the extended regular expression REGEX,
@@ -25,6 +28,7 @@
 #include <malloc.h>
 #include <regex.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -70,8 +74,10 @@ Window WindowOf(Display *display, const std::string &which) {
     return static_cast<Window>(id);
 }
 
-// The digest of the window's pixels as text, or "none".
-std::string PictureSum(Display *display, const std::string &which) {
+// The digest of the window's pixels (of its part "X Y W H" after the window, when given) as
+// text, or "none".
+std::string PictureSum(Display *display, const std::string &request) {
+    const std::string which = request.substr(0, request.find(' '));
     const Window window = WindowOf(display, which);
     if (!window) return "none";
     gXError = false;
@@ -79,8 +85,21 @@ std::string PictureSum(Display *display, const std::string &which) {
     if (!XGetWindowAttributes(display, window, &attributes) || gXError) return "none";
     if (attributes.map_state != IsViewable || attributes.width <= 0 || attributes.height <= 0)
         return "none";
-    XImage *image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
-                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    int x = 0, y = 0, w = attributes.width, h = attributes.height;
+    if (which.size() < request.size()) {
+        if (std::sscanf(request.c_str() + which.size(), "%d %d %d %d", &x, &y, &w, &h) != 4)
+            return "none";
+        // Cut to the window.
+        if (x < 0) w += x, x = 0;
+        if (y < 0) h += y, y = 0;
+        w = std::min(w, attributes.width - x);
+        h = std::min(h, attributes.height - y);
+        if (w <= 0 || h <= 0) return "none";
+    }
+    attributes.width = w;
+    attributes.height = h;
+    XImage *image = XGetImage(display, window, x, y, static_cast<unsigned>(w),
+                              static_cast<unsigned>(h), AllPlanes, ZPixmap);
     XSync(display, False);
     if (!image || gXError) {
         if (image) XDestroyImage(image);

@@ -51,6 +51,30 @@ TEST_F(Events, WaitJumpsToTheNextScriptedEventOrSleepsItsTime) {
     EXPECT_TRUE(headless::ScriptDone());
 }
 
+// A press waits from the tick it is due until a pump delivers it; a key, a wheel notch or a
+// release does not count, and a press still to come does not either. Looking takes nothing.
+TEST_F(Events, APressWaitsFromItsTickUntilAPumpDeliversIt) {
+    WindowRef w = MakeWindow("Doc", {40, 40, 240, 340});
+    EventRecord e;
+    while (WaitNextEvent(kEveryEvent, &e, 0)) {
+    }
+    headless::QueueKey('a');
+    headless::QueueWheel(w, {10, 20}, 1);
+    EXPECT_FALSE(PressWaiting()) << "a key and a wheel notch are no press";
+    headless::QueueWait(5);
+    const u32 due = headless::ScriptTime();
+    headless::QueueClick(w, {10, 20});
+    EXPECT_FALSE(PressWaiting()) << "the press is due 5 ticks from now";
+    headless::AdvanceTicks(due - 1 - TickCount());
+    EXPECT_FALSE(PressWaiting()) << "the press is due a tick from now";
+    headless::AdvanceTicks(1);
+    EXPECT_TRUE(PressWaiting());
+    EXPECT_TRUE(PressWaiting()) << "looking takes nothing";
+    ASSERT_TRUE(WaitNextEvent(EventMask(kMouseDown), &e, 0));
+    EXPECT_EQ(e.what, kMouseDown);
+    EXPECT_FALSE(PressWaiting()) << "the press was delivered; its release is no press";
+}
+
 TEST_F(Events, MasksPostFlushAndAvail) {
     PostEvent(kKeyDown, 'x');
     PostEvent(kMouseDown, 0);

@@ -561,6 +561,25 @@ class DesktopBackend : public PlatformBackend {
         FlushCanvases();
         Fl::wait(0.005); // lets the release arrive, without spinning
     }
+    // A press of buttons 1 to 3 among the X events read or waiting on the connection, which
+    // FLTK has not dispatched yet (the next Fl::check does). The wheel's buttons (4 to 7)
+    // do not count: a wheel turned for long must not stop every frame. Nothing is taken from
+    // the queue: the predicate notes a press and declines every event.
+    bool PressWaiting() override {
+        if (!fl_display || XEventsQueued(fl_display, QueuedAfterReading) == 0) return false;
+        bool press = false;
+        XEvent event;
+        XCheckIfEvent(
+            fl_display, &event,
+            [](Display *, XEvent *e, XPointer seen) -> Bool {
+                if (e->type == ButtonPress && e->xbutton.button >= Button1 &&
+                    e->xbutton.button <= Button3)
+                    *reinterpret_cast<bool *>(seen) = true;
+                return False;
+            },
+            reinterpret_cast<XPointer>(&press));
+        return press;
+    }
     Rect ScreenBounds() override {
         int x, y, w, h;
         Fl::screen_xywh(x, y, w, h, 0);

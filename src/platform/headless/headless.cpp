@@ -239,6 +239,16 @@ class HeadlessBackend : public PlatformBackend {
         return std::find(list.begin(), list.end(), sel.ref) != list.end() ? sel.ref : nullptr;
     }
 
+    // A scripted press that is due (its time has come) but not delivered yet: the next Pump
+    // puts it into the queue, as the desktop's next Fl::check dispatches an X press.
+    bool PressWaiting() override {
+        for (const Scheduled &s : timeline) {
+            if (s.at > now) break;
+            if (s.event.what == kMouseDown) return true;
+        }
+        return false;
+    }
+
     // Moves the scheduled events that are due into the shared queue.
     void Deliver() {
         size_t n = 0;
