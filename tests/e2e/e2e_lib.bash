@@ -612,10 +612,26 @@ launch_models() {
 }
 
 # Waits for the load log's text window and moves it to (1200, $1), off the 3D view.
+LOAD_LOG_MOVED=""
+# A load log window other than the one moved last (its id and title: the log of the next load
+# may take the old one's place, or open beside it while the old one is still up).
+new_load_log() {
+    local id title
+    find_windows '/inputlog[0-9]+\.txt$'
+    for id in $WINDOW_IDS; do
+        # A window closing as it is looked at has no name to read: not the new log.
+        title=$(xdotool getwindowname "$id" 2>/dev/null) || continue
+        [ -n "$title" ] && [ "$id $title" != "$LOAD_LOG_MOVED" ] || continue
+        echo "$id"
+        return 0
+    done
+    return 1
+}
 move_load_log() {
     local log
-    log=$(wait_window '/inputlog[0-9]+\.txt$') || fail "the load log did not open"
+    log=$(poll new_load_log) || fail "the load log did not open"
     move_window "$log" 1200 "$1"
+    LOAD_LOG_MOVED="$log $(xdotool getwindowname "$log" 2>/dev/null)"
 }
 
 # The content of the window $1 on the screen: "X Y W H". (xdotool's getwindowgeometry
