@@ -593,6 +593,14 @@ start_on_heavy_scene() {
     start_on "${docs[@]}"
     xdotool windowraise "$GRAPHIC"
 }
+# The same four copies, then Display > Render in Solid 3D by its command key: the picture
+# changes ($WORK/lines.png before, $WORK/solid.png after).
+start_on_heavy_solid_scene() {
+    start_on_heavy_scene
+    shot_view "$WORK/lines.png"
+    command_key "$GRAPHIC" ctrl+3
+    wait_change "$GRAPHIC" "$WORK/lines.png" "$WORK/solid.png" 1000 "Render in Solid 3D"
+}
 
 # Waits for the windows of the documents the program is opening (after launch, or after the
 # models dialog); sets GRAPHIC, TOOL and BAR. The notes the load shows are answered; with

@@ -13,12 +13,8 @@ set -euo pipefail
 export E2E_SCREEN=${E2E_SCREEN:-1600x1200}
 source "$(dirname "$0")/e2e_lib.bash"
 
-start_on_heavy_scene
-
-# Display > Render in Solid 3D by its command key: the picture changes.
-shot_view "$WORK/lines.png"
-command_key "$GRAPHIC" ctrl+3
-wait_change "$GRAPHIC" "$WORK/lines.png" "$WORK/solid.png" 1000 "Render in Solid 3D"
+# Four copies of 1ojx drawn solid.
+start_on_heavy_solid_scene
 
 # The picture of the view now, into VIEW_SUM, once the program is at rest.
 view_sum() {
