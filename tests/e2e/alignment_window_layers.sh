@@ -34,6 +34,7 @@ shot() {
     xdotool mousemove 1590 5 2>/dev/null || true
     shot_idle "$ALIGN" "$WORK/$1.png"
 }
+LAST_HOVER=""
 # Points at the first residue of the line whose top is $1 and waits until the strip names
 # something and the 3D view blinks; the window's picture in $WORK/$2.png.
 hover_line() {
@@ -44,10 +45,16 @@ hover_line() {
     xdotool windowactivate --sync "$ALIGN" 2>/dev/null || true
     xdotool mousemove --window "$ALIGN" 215 $((top + 5))
     xdotool mousemove --window "$ALIGN" 216 $((top + 5))
+    # The strip keeps the last residue named when the pointer leaves the window: it names
+    # this line's residue once it shows something else than it did for the line before (every
+    # line pointed at names another residue than the one pointed at before it).
     named() {
-        import -window "$ALIGN" "$WORK/$name.png" 2>/dev/null && [ "$(strip_text "$name")" -gt 20 ]
+        import -window "$ALIGN" "$WORK/$name.png" 2>/dev/null && [ "$(strip_text "$name")" -gt 20 ] &&
+            { [ -z "$LAST_HOVER" ] ||
+                [ "$(changed_pixels "$WORK/$LAST_HOVER.strip.png" "$WORK/$name.strip.png")" -gt 0 ]; }
     }
-    wait_for "the pointer on the line at $top named nothing in the strip" named
+    wait_for "the pointer on the line at $top named nothing new in the strip" named
+    LAST_HOVER=$name
     blinks() {
         import -window "$GRAPHIC" "$WORK/$name.blink.png" 2>/dev/null &&
             [ "$(changed_pixels "$WORK/$name.view.png" "$WORK/$name.blink.png")" -gt 5 ]
