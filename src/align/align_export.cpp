@@ -56,6 +56,24 @@ bool SimilarByMatrix(char a, char b) {
     return ia >= 0 && ib >= 0 && wgts[ib][ia] >= static_cast<f32>(gSimilarityCutoff);
 }
 
+// Compares one line's characters with the reference's at every column whose mark is not
+// blank yet: '*' equal, '.' similar by the matrix, blank otherwise and wherever the reference
+// shows a blank. A blank mark is final, and a '.' is not raised to '*' by a later line.
+void AddSimilarityMarks(std::vector<char> &marks, const std::vector<char> &ref,
+                        const std::vector<char> &line) {
+    for (std::size_t k = 0; k < marks.size(); ++k) {
+        if (marks[k] == ' ') continue;
+        const char a = line[k];
+        const char r = ref[k];
+        char m = ' ';
+        if (r != ' ' && a == r)
+            m = '*';
+        else if (r != ' ' && SimilarByMatrix(a, r))
+            m = '.';
+        if (m == ' ' || marks[k] == '?' || (marks[k] == '*' && m == '.')) marks[k] = m;
+    }
+}
+
 // Where each layer's groups of the next block start: the columns of a layer increase with
 // its groups, so a block's search starts where the previous block's ended, and every group
 // is passed once over the whole export (it used to start again at the first group for every
@@ -163,8 +181,6 @@ std::string FormatAlignedSeq(u16 perLineIn) {
             const u32 mode = modes[p];
             const bool letters = mode == 0;
             DumpingSSinfos = mode;
-            const std::vector<char> refChars =
-                Loaded(ref) ? ColumnChars(ref, first, perLine) : std::vector<char>(perLine, ' ');
             auto entry = [&](std::string &line, i32 k, char ch) {
                 if (spaced && (first + k) % 10 == 0) line += ' ';
                 if (mode == 0xFFFFFFFFu) {
@@ -177,24 +193,37 @@ std::string FormatAlignedSeq(u16 perLineIn) {
                     line += ch;
                 }
             };
+            // The characters a line shows before the dots: the raw-sequence and reference
+            // lines (own) show both terminal pseudo-groups as blanks, the other lines the
+            // N-terminal one as a blank and the C-terminal one as '-'; in the codon pass a
+            // terminal pseudo-group writes the gap codon.
+            auto shownChars = [&](i16 l, bool own) {
+                std::vector<char> chars = ColumnChars(l, first, perLine);
+                if (mode == 0xFFFFFFFFu) {
+                    // Codon indices 60 and 62 are the codes of '<' and '>': the terminal
+                    // pseudo-groups are told by the letters of the same columns.
+                    DumpingSSinfos = 0;
+                    const std::vector<char> letterChars = ColumnChars(l, first, perLine);
+                    DumpingSSinfos = mode;
+                    for (i32 k = 0; k < perLine; ++k)
+                        if (letterChars[k] == '<' || letterChars[k] == '>') chars[k] = 65;
+                    return chars;
+                }
+                for (char &ch : chars)
+                    if (ch == '<' || ch == '>') ch = own || ch == '<' ? ' ' : '-';
+                return chars;
+            };
+            const std::vector<char> refShown =
+                Loaded(ref) ? shownChars(ref, true) : std::vector<char>(perLine, ' ');
             auto writeLine = [&](i16 l, bool own, bool leadingFeed) {
                 if (leadingFeed) out += '\n';
-                const std::vector<char> chars = ColumnChars(l, first, perLine);
+                const std::vector<char> chars = shownChars(l, own);
                 WriteSeqName(l, first, perLine, letters, out, cursors.Start(l));
                 for (i32 k = 0; k < perLine; ++k) {
                     char ch = chars[k];
-                    if (mode == 0xFFFFFFFFu) {
-                        // the gap codon for a gap, a blank or a terminal pseudo-group
-                        if (ch == '<' || ch == '>') ch = 65;
-                    } else if (own) {
-                        if (ch == '<' || ch == '>') ch = ' ';
-                    } else {
-                        if (ch == '<') ch = ' ';
-                        if (ch == '>') ch = '-';
-                        if (letters && gAlignWithDots && ch != ' ' && ch != '-' &&
-                            ch == refChars[k])
-                            ch = '.';
-                    }
+                    if (!own && letters && gAlignWithDots && ch != ' ' && ch != '-' &&
+                        ch == refShown[k])
+                        ch = '.';
                     entry(out, k, ch);
                 }
             };
@@ -203,24 +232,12 @@ std::string FormatAlignedSeq(u16 perLineIn) {
             for (i16 l : others)
                 writeLine(l, false, true);
             if (letters && gDrawSimilarity && nbLayer > 0 && Loaded(ref)) {
+                // The marks compare the characters the lines show (before the dots): a
+                // column the reference shows as a blank is marked blank.
                 std::vector<char> marks(perLine, '?');
-                std::vector<i16> compared = others;
-                if (raw >= 0) compared.push_back(raw);
-                for (i16 l : compared) {
-                    const std::vector<char> chars = ColumnChars(l, first, perLine);
-                    for (i32 k = 0; k < perLine; ++k) {
-                        if (marks[k] == ' ') continue;
-                        const char a = chars[k];
-                        const char r = refChars[k];
-                        char m = ' ';
-                        if (r != ' ' && a == r)
-                            m = '*';
-                        else if (r != ' ' && SimilarByMatrix(a, r))
-                            m = '.';
-                        if (m == ' ' || marks[k] == '?' || (marks[k] == '*' && m == '.'))
-                            marks[k] = m;
-                    }
-                }
+                for (i16 l : others)
+                    AddSimilarityMarks(marks, refShown, shownChars(l, false));
+                if (raw >= 0) AddSimilarityMarks(marks, refShown, shownChars(raw, true));
                 out += '\n';
                 out.append(18, ' ');
                 if (gWriteAAnb) out.append(5, ' ');

@@ -610,9 +610,6 @@ i32 pdb_Input(u16 layer, FILE *log, const char *path, u32 fileSize, u32 *fileOff
             gLoadRawSeqFlag = 2;
     } else if (gLoadRawSeqFlag == 2 && firstChar == '>') {
         sequences = true;
-        // Nucleotides asked for (a recent file read as DNA reopens so whatever is loaded): the
-        // first sequence of the file is the raw sequence, as a protein file's is.
-        if (!fileOffset || *fileOffset == 0) earlierRawToStruct();
     }
     const u32 startOffset = fileOffset ? *fileOffset : 0;
     R.fromFileStart = startOffset == 0;
@@ -652,6 +649,10 @@ i32 pdb_Input(u16 layer, FILE *log, const char *path, u32 fileSize, u32 *fileOff
         if (R.headerFile) std::fclose(R.headerFile);
         R.headerFile = nullptr;
     } else {
+        // Every sequence read, the first of a file or a later one, protein or nucleotide,
+        // moves the raw sequence before it out of the raw-sequence place: the layers of a
+        // file of several sequences are all ordinary layers, whatever they were read as.
+        earlierRawToStruct();
         R.sequences = true;
         R.ReconstructedAA = true;
         u32 next = 0;

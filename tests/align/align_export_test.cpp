@@ -107,6 +107,92 @@ TEST_F(Export, RawSequenceFirstDotsAndSimilarityMarks) {
                                        std::string(19, ' ') + ".\n\n");
 }
 
+// The similarity marks compare the characters the lines show: the reference shows its
+// terminal pseudo-groups as blanks, so their columns get a blank mark; another layer shows
+// its C-terminal pseudo-group as '-', which matches a gap of the reference.
+TEST_F(Export, SimilarityMarksFollowTheCharactersShown) {
+    LoadDefaultWeightMatrix();
+    gDrawSimilarity = 1;
+    const i16 ref = GappedLayer("<AK>-", "ref", 0);
+    const i16 other = GappedLayer("<AK->", "other", 1);
+    for (const i16 l : {ref, other})
+        for (u32 g = 0; g < PDB[l].nbGroups; ++g) {
+            GroupRecord *G = PDB[l].groups[g];
+            if (G->kind == '<') G->flags |= kGroupHHT;
+            if (G->kind == '>') G->flags |= kGroupOXT;
+        }
+    // ref: N-terminal, A, K, C-terminal, a gap; other: N-terminal, A, K, a gap, C-terminal.
+    const std::string r = "\nref" + std::string(15, ' '), o = "\nother" + std::string(13, ' ');
+    EXPECT_EQ(FormatAlignedSeq(5),
+              "\n" + r + " AK -" + o + " AK--" + "\n" + std::string(18, ' ') + " ** *\n\n");
+}
+
+// The codon pass writes every residue's codon, also those whose codon index is the code of
+// the characters that mark a terminal pseudo-group (60 GGT and 62 GGA); a terminal
+// pseudo-group writes the gap codon.
+TEST_F(Export, CodonPassWritesEveryCodonAndGapCodonsForTerminalGroups) {
+    gAlignWindowDrawStyle = 0x1;
+    const i16 ref = GappedLayer("GGG>", "ref", 0);
+    const u16 codons[] = {60, 61, 62, 0};
+    for (u32 g = 0; g < 4; ++g)
+        PDB[ref].groups[g]->codon = codons[g];
+    PDB[ref].groups[3]->flags |= kGroupOXT;
+    const std::string name = "ref" + std::string(16 - 3, ' ') + "  ";
+    EXPECT_EQ(FormatAlignedSeq(4),
+              "\n\n" + name + " G  G  G    " + "\n\n" + name + "GGTGGCGGA---" + "\n\n\n");
+}
+
+// One structure loaded twice: both lines show the same characters, so every column the
+// reference shows as a letter or a gap is marked '*' and every column it shows as a blank
+// (its terminal pseudo-groups, past its ends) is left blank. In the lines of the other copy
+// such a column reads '-' (its C-terminal pseudo-group): 1 column for 1ubi, one at each of
+// the four chain ends of 2hhb.
+TEST_F(Export, SimilarityOfAStructureWithItselfIsBlankUnderTheReferenceBlanks) {
+    LoadDefaultWeightMatrix();
+    gDrawSimilarity = 1;
+    struct Case {
+        const char *entry;
+        int blankOverDash; // columns where the reference shows a blank and the copy '-'
+    };
+    const Case cases[] = {{"pdb/1ubi.pdb.gz", 1}, {"pdb/2hhb.pdb.gz", 4}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.entry);
+        ResetAllGlobals();
+        LoadDefaultWeightMatrix();
+        gDrawSimilarity = 1;
+        gWriteAAnb = 0;
+        gSpaceEach10aa = 0;
+        for (i16 l = 0; l < 2; ++l) {
+            ASSERT_EQ(LoadEntry(Fixture(c.entry)), 1);
+            ResetAlignPos(l);
+        }
+        const std::string text = FormatAlignedSeq(60);
+        // The blocks: the reference's line, the copy's line, the similarity line.
+        std::vector<std::string> lines;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty()) lines.push_back(line);
+        ASSERT_FALSE(lines.empty());
+        ASSERT_EQ(lines.size() % 3, 0u);
+        int blankOverDash = 0, marked = 0;
+        for (std::size_t b = 0; b < lines.size(); b += 3) {
+            const std::string &ref = lines[b], &copy = lines[b + 1], &marks = lines[b + 2];
+            ASSERT_EQ(ref.size(), 18u + 60u);
+            ASSERT_EQ(copy.size(), ref.size());
+            ASSERT_EQ(marks.size(), ref.size());
+            EXPECT_EQ(marks.substr(0, 18), std::string(18, ' '));
+            for (std::size_t k = 18; k < ref.size(); ++k) {
+                const char want = ref[k] == ' ' ? ' ' : '*';
+                EXPECT_EQ(marks[k], want) << "column " << (b / 3) * 60 + (k - 18);
+                if (ref[k] == ' ' && copy[k] == '-') ++blankOverDash;
+                marked += marks[k] == '*';
+            }
+        }
+        EXPECT_EQ(blankOverDash, c.blankOverDash);
+        EXPECT_GT(marked, 0);
+    }
+}
+
 TEST_F(Export, NumberColumnAndSpacesEveryTenColumns) {
     gWriteAAnb = 1;
     gSpaceEach10aa = 1;

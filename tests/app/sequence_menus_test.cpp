@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -204,6 +205,39 @@ TEST_F(SequenceMenusTest, NucleotidesReadAgainKeepOneRawSequence) {
     EXPECT_FALSE(PDB[0].flags & kLayerRawSequence);
     EXPECT_TRUE(PDB[1].flags & kLayerRawSequence);
     EXPECT_EQ(FindRawSequenceLayer(), 1);
+}
+
+// A file of three nucleotide sequences read as nucleotides, by File > Open answered "DNA"
+// and as the script's dna open reads it: three ordinary layers, none of them the raw
+// sequence, and File > Save > All Layers marks none of them 'r' in its name record.
+TEST_F(SequenceMenusTest, SeveralNucleotideSequencesGiveOrdinaryLayers) {
+    const std::string dna = Fixture("sequences/three_cds.fasta");
+    const std::string project = dir_ + "/project.pdb";
+    const std::function<void()> roads[] = {
+        [&] {
+            headless::AnswerOpenFile(dna);
+            headless::AnswerAlert(1); // "Treat as DNA?" yes
+            DoMenuCommand(Choice(kMenuFile, kFileOpenPDB));
+        },
+        [&] { ASSERT_EQ(OpenDocumentFile(dna, 1, 2), 0u); },
+    };
+    for (const auto &road : roads) {
+        DisposeAll();
+        road();
+        ASSERT_EQ(nbLayer, 2);
+        EXPECT_EQ(FindRawSequenceLayer(), -1);
+        EXPECT_TRUE(headless::PendingAnswers().empty());
+        fs::remove(project);
+        headless::AnswerSaveFile(project);
+        UpdateMenus();
+        DoMenuCommand(Choice(kMenuSave, 2));
+        std::vector<std::string> names;
+        std::istringstream in(ReadFile(project));
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("ORMEXn", 0) == 0) names.push_back(line);
+        EXPECT_EQ(names,
+                  (std::vector<std::string>{"ORMEXn    cdsA", "ORMEXn    cdsB", "ORMEXn    cdsC"}));
+    }
 }
 
 TEST_F(SequenceMenusTest, OpenMolItemAndItsRecentFile) {

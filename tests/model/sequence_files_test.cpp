@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "fixture_files.h"
 #include "model/codons.h"
@@ -403,6 +404,67 @@ TEST_F(SequenceFileTest, CodonsNameAndTaxonSurviveASaveAndReopen) {
     for (u32 g = 0; g < PDB[0].nbGroups; ++g)
         EXPECT_EQ(PDB[1].groups[g]->codon, PDB[0].groups[g]->codon) << g;
     EXPECT_EQ(PDB[1].taxon, 9606);
+}
+
+// A file of several nucleotide sequences read as nucleotides (the question answered yes, or
+// nucleotides asked for by the caller, as the script's dna open does) gives ordinary layers
+// only, as the same file read as protein: each sequence after the first moves the raw
+// sequence before it out of its place. The layers saved as a project (one file of all the
+// layers) carry no raw-sequence mark in their name records.
+TEST_F(SequenceFileTest, SeveralNucleotideSequencesLeaveNoRawSequence) {
+    struct Way {
+        const char *what;
+        u8 askedFor; // gLoadRawSeqFlag before the load (2: nucleotides asked for)
+        int answer;  // the answer to "Treat as DNA?" (0: not asked)
+    };
+    const Way ways[] = {
+        {"read as protein", 0, 2},
+        {"answered DNA", 0, 1},
+        {"nucleotides asked for", 2, 0},
+    };
+    struct File {
+        const char *name;
+        std::vector<std::string> layers;
+    };
+    const File files[] = {
+        {"sequences/two_cds.fasta", {"cdsA", "cdsB"}},
+        {"sequences/three_cds.fasta", {"cdsA", "cdsB", "cdsC"}},
+    };
+    for (const File &file : files) {
+        for (const Way &way : ways) {
+            SCOPED_TRACE(std::string(file.name) + ", " + way.what);
+            ResetAllGlobals();
+            headless::ResetHeadless();
+            headless::SetMessageStream(nullptr);
+            gLoadRawSeqFlag = way.askedFor;
+            if (way.answer) headless::AnswerAlert(static_cast<i16>(way.answer));
+            const i32 n = static_cast<i32>(file.layers.size());
+            ASSERT_EQ(LoadFile(Fixture(file.name)), n);
+            EXPECT_TRUE(headless::PendingAnswers().empty());
+            for (i16 l = 0; l < n; ++l) {
+                EXPECT_STREQ(PDB[l].name, file.layers[l].c_str());
+                EXPECT_FALSE(PDB[l].flags & kLayerRawSequence) << "layer " << l;
+                // The first layer shown, the later ones hidden; the draw order is the layers'.
+                EXPECT_EQ((PDB[l].flags & kLayerVisible) != 0, l == 0) << "layer " << l;
+                EXPECT_EQ(PDB[l].drawOrder, l) << "layer " << l;
+            }
+            // Saved as File > Save > All Layers saves them.
+            const std::string saved = WriteTemp("several_cds.pdb", "");
+            std::remove(saved.c_str());
+            BeginPdbOutputBatch(saved.c_str());
+            for (i16 l = 0; l < n; ++l)
+                ASSERT_EQ(pdb_Output(l, saved.c_str(), 1, 0, 0, kPdbOutMultiLayer), 0u);
+            ASSERT_TRUE(EndPdbOutputBatch(true));
+            std::vector<std::string> names;
+            std::istringstream in(ReadFile(saved));
+            for (std::string line; std::getline(in, line);)
+                if (line.rfind("ORMEXn", 0) == 0) names.push_back(line);
+            std::vector<std::string> expected;
+            for (const std::string &name : file.layers)
+                expected.push_back("ORMEXn    " + name);
+            EXPECT_EQ(names, expected);
+        }
+    }
 }
 
 // ---------------------------------------------------------------- the codon engine
