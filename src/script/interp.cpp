@@ -78,6 +78,14 @@ bool FileIdentity(std::FILE *file, dev_t *dev, ino_t *ino) {
     return true;
 }
 
+// Whether file is the file the stop that ended a run stood in (however it was opened).
+bool IsStoppedFile(std::FILE *file) {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    return gStopped.valid && FileIdentity(file, &dev, &ino) && dev == gStopped.dev &&
+           ino == gStopped.ino;
+}
+
 } // namespace
 
 ScriptValue MakeString(const char *text) {
@@ -211,11 +219,7 @@ void NoteStopForResume() {
 }
 
 ScriptPosition ResumePoint(std::FILE *file, ScriptPosition lineStart) {
-    dev_t dev = 0;
-    ino_t ino = 0;
-    if (!gStopped.valid || !FileIdentity(file, &dev, &ino) || dev != gStopped.dev ||
-        ino != gStopped.ino)
-        return lineStart;
+    if (!IsStoppedFile(file)) return lineStart;
     if (lineStart.line == gStopped.line + 1) return gStopped.after;
     if (lineStart.line == gStopped.line && gStopped.start.line == gStopped.line &&
         gStopped.start.pos > lineStart.pos)
@@ -231,7 +235,9 @@ i16 DoRunScript(std::FILE *file, i32 mode) {
         return scriptReturnValue;
     }
     if (!file) return scriptReturnValue;
-    gStopped.valid = false; // the state a stop left is this run's now
+    // A run of the stopped file goes on from the state the stop left (or starts anew): the
+    // stop no longer stands for its lines. A run of another file (a typed command) leaves it.
+    if (IsStoppedFile(file)) gStopped.valid = false;
     if (mode == 1) {
         yyrestart(file);
         std::rewind(file);

@@ -56,7 +56,8 @@ extern i32 selDepth;
 i16 DoRunScript(std::FILE *file, i32 mode);
 // Where a run asked to resume at a line start goes on (a click on a line of a script's
 // window): lineStart itself, except after a run of the same file that ended at a "stop"
-// (or "silent stop"), which stands in for the lines it shares: on the line after the stop's
+// (or "silent stop"), until that file runs again: the stop stands for the lines it shares.
+// On the line after the stop's
 // line the run goes on right after the stop statement, also when that lies inside the
 // stop's line (the rest of a loop body written on one line); on the stop's own line it
 // starts at the stop statement, when statements before it share its line (they ran already).

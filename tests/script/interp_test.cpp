@@ -486,7 +486,10 @@ TEST_F(InterpTest, AStopInALoopIsResumedAsTheSameLoopAcrossLines) {
             else
                 EXPECT_EQ(again, "script stopped at line " + std::to_string(stopLine) + "\n")
                     << shown;
-            // Then each stop is resumed on the line after it, until the script ends.
+            // A typed command meanwhile (it runs with the script's variables and open loops)
+            // changes nothing of that. Then each stop is resumed on the line after it, until
+            // the script ends.
+            EXPECT_EQ(Run("$typed = 1;\ninteractivcmdend.\n", "cmd.txt"), 0) << shown;
             for (int clicks = 0; clicks < 20 && Out().find("Thank you") == std::string::npos &&
                                  Alerts().find("Error") == std::string::npos;
                  ++clicks)
@@ -672,6 +675,9 @@ TEST_F(InterpTest, MessagesNameTheLineAnEditorShowsOnEveryRoad) {
     const LineCase cases[] = {
         {"please do\nstop;\nthank you\n", "script stopped at line 2", 3},
         {"please do\n$a = 1; stop;\n$b = 2;\nthank you\n", "script stopped at line 2", 3},
+        // A stop with statements after it on its line resumes right after it, on its line.
+        {"please do\n$a = 1; stop; $b = 2;\nthank you\n", "script stopped at line 2", 2},
+        {"please do\nstop; # a comment\nthank you\n", "script stopped at line 2", 3},
         {"please do\n$i = 0;\ndo {\n$i++;\n} while ( $i < 2 );\nstop;\nthank you\n",
          "script stopped at line 6", 7},
         // A do-loop, its brace on the same line or the next.
