@@ -58,8 +58,8 @@ i32 gLastResult = 0;
 i32 gLastFailedResult = 0;
 bool gRunning = false;
 
-// The stop that ended the last run, while no run has started since: the file it stopped in
-// and the places a click on its line or the next resumes at.
+// The last stop that ended a run, until the interpreter's reset (the state it left is gone
+// then): the file it stopped in and the places a click on its line or the next resumes at.
 struct StoppedRun {
     bool valid = false;
     dev_t dev = 0;
@@ -125,6 +125,8 @@ void InitScriptMemory() {
     // A run that stopped inside a subroutine leaves its return point behind: a new script
     // starts without it.
     gSubDepth = 0;
+    // The blocks and loops a stop left open are gone: a click no longer resumes after it.
+    gStopped.valid = false;
     // Array storage and open files of the variables are released, not forgotten.
     ReleaseVariables();
     for (ScriptValue &v : gVar)
@@ -235,9 +237,6 @@ i16 DoRunScript(std::FILE *file, i32 mode) {
         return scriptReturnValue;
     }
     if (!file) return scriptReturnValue;
-    // A run of the stopped file goes on from the state the stop left (or starts anew): the
-    // stop no longer stands for its lines. A run of another file (a typed command) leaves it.
-    if (IsStoppedFile(file)) gStopped.valid = false;
     if (mode == 1) {
         yyrestart(file);
         std::rewind(file);

@@ -55,12 +55,11 @@ extern i32 selDepth;
 // goes on with the stream the scanner reads. Returns scriptReturnValue (3).
 i16 DoRunScript(std::FILE *file, i32 mode);
 // Where a run asked to resume at a line start goes on (a click on a line of a script's
-// window): lineStart itself, except after a run of the same file that ended at a "stop"
-// (or "silent stop"), until that file runs again: the stop stands for the lines it shares.
-// On the line after the stop's
-// line the run goes on right after the stop statement, also when that lies inside the
-// stop's line (the rest of a loop body written on one line); on the stop's own line it
-// starts at the stop statement, when statements before it share its line (they ran already).
+// window): lineStart itself, except in the file of the last "stop" (or "silent stop") that
+// ended a run, until the interpreter's reset: on the line after the stop's line the run goes
+// on right after the stop statement, also when that lies inside the stop's line (the rest of
+// a loop body written on one line); on the stop's own line it starts at the stop statement,
+// when statements before it share its line (they ran already).
 ScriptPosition ResumePoint(std::FILE *file, ScriptPosition lineStart);
 // How the last run ended: 0 ended normally ("thank you", "silent stop", the typed-command
 // end, a menu entry's return), 1 a script error, 2 "stop" or the parse stack exhausted.

@@ -501,6 +501,28 @@ TEST_F(InterpTest, AStopInALoopIsResumedAsTheSameLoopAcrossLines) {
     }
 }
 
+// Opening the script again in its window resets the interpreter: the loop a stop left open
+// is forgotten, and with it the stop, so a click on the line after the stop's line starts at
+// that line.
+TEST_F(InterpTest, AResetForgetsTheStop) {
+    const std::filesystem::path path = dir_ / "stops.txt";
+    std::ofstream(path, std::ios::binary)
+        << "please do\nprint on stdout;\n$i = 0; while ($i < 3) { $i++; stop; } print 9;\n"
+           "print on stdout; print \"next\";\nthank you\n";
+    {
+        const ScriptWindow window(path.string());
+        ASSERT_TRUE(window.Open());
+        window.Click(1);
+        EXPECT_EQ(LastScriptResult(), 2) << Alerts();
+    }
+    const ScriptWindow again(path.string());
+    ASSERT_TRUE(again.Open());
+    ClearOut();
+    again.Click(4);
+    EXPECT_EQ(LastScriptResult(), 0) << Alerts();
+    EXPECT_EQ(Printed(), "next\n");
+}
+
 // Subroutines s0, s1 ... each calling the next, n calls deep.
 std::string Chain(int n) {
     std::string s = "sub s0;\nthank you\n";
