@@ -25,8 +25,9 @@ struct FrameClients {
     void (*runScript)(std::FILE *file, i32 mode, i64 pos, i32 line) = nullptr;
     void (*resetScript)() = nullptr;
     void (*releaseScript)() = nullptr;
-    // How the batch command files run so far ended: 0 all well, else the status of the
-    // last that failed (1 a script error, 2 stopped). A headless run exits with it.
+    // How the scripts run so far ended (batch command files, from menus, from a line of a
+    // script window): 0 all well, else the status of the last that failed (1 a script
+    // error, 2 stopped). A headless run exits with it.
     i32 (*batchStatus)() = nullptr;
     // Builds the script menus once the installation folders are known (start-up).
     void (*buildScriptMenus)() = nullptr;

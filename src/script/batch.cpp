@@ -6,7 +6,6 @@
 
 #include "app/clients.h"
 #include "core/fileutil.h"
-#include "core/reset.h"
 #include "core/ui_services.h"
 #include "script/interp.h"
 #include "script/menus.h"
@@ -16,21 +15,12 @@ namespace ormex {
 
 namespace {
 
-i32 gBatchStatus = 0;
-
+// A click on a line of a script's window: line 1 runs it from the top, another line resumes
+// it there (right after a stop that the line stands in for).
 void RunFromFrame(std::FILE *file, i32 mode, i64 pos, i32 line) {
-    if (mode == 0) gScript_stop = ScriptPosition{pos, line};
+    if (mode == 0) gScript_stop = ResumePoint(file, ScriptPosition{pos, line});
     DoRunScript(file, mode);
 }
-
-i32 BatchStatus() {
-    return gBatchStatus;
-}
-
-void ResetBatchStatus() {
-    gBatchStatus = 0;
-}
-GlobalResetRegistrar gResetBatch(&ResetBatchStatus, 50);
 
 } // namespace
 
@@ -60,7 +50,6 @@ u16 DispatchBatchFile(const char *path) {
     DoRunScript(f, 1);
     AskBeforeShellCommands(false);
     std::fclose(f);
-    if (LastScriptResult() != 0) gBatchStatus = LastScriptResult();
     return 3;
 }
 
@@ -77,7 +66,7 @@ void InstallScriptClients() {
     c.releaseScript = [] {
         if (!ScriptIsRunning()) freeScriptMemeory();
     };
-    c.batchStatus = &BatchStatus;
+    c.batchStatus = &LastFailedScriptResult;
     c.buildScriptMenus = [] { DoCreateScriptListMenu(); };
     InstallFrameClients(c);
 }

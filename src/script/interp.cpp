@@ -1,6 +1,7 @@
 // The interpreter's state, its reset, running a script and how errors and notices show.
 #include "script/interp.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -31,6 +32,7 @@ u8 gAutoRefresh = 1;
 u8 UseStdOut = 0;
 ScriptPosition gScript_stop = {0, 1};
 i32 gScriptStopLine = 1;
+ScriptPosition gScriptStopStart = {0, 1};
 i16 scriptReturnValue = 0;
 u8 returnFromMenu = 0;
 ScriptBlock gBlock[kScriptMaxBlockDepth + 1];
@@ -53,7 +55,36 @@ i32 selDepth = 0;
 namespace {
 
 i32 gLastResult = 0;
+i32 gLastFailedResult = 0;
 bool gRunning = false;
+
+// The last stop that ended a run, until the interpreter's reset (the state it left is gone
+// then): the file it stopped in and the places a click on its line or the next resumes at.
+struct StoppedRun {
+    bool valid = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    i32 line = 0;         // the stop's line
+    ScriptPosition start; // the stop statement
+    ScriptPosition after; // right after it
+};
+StoppedRun gStopped;
+
+bool FileIdentity(std::FILE *file, dev_t *dev, ino_t *ino) {
+    struct stat st {};
+    if (!file || fstat(fileno(file), &st) != 0) return false;
+    *dev = st.st_dev;
+    *ino = st.st_ino;
+    return true;
+}
+
+// Whether file is the file the stop that ended a run stood in (however it was opened).
+bool IsStoppedFile(std::FILE *file) {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    return gStopped.valid && FileIdentity(file, &dev, &ino) && dev == gStopped.dev &&
+           ino == gStopped.ino;
+}
 
 } // namespace
 
@@ -94,6 +125,8 @@ void InitScriptMemory() {
     // A run that stopped inside a subroutine leaves its return point behind: a new script
     // starts without it.
     gSubDepth = 0;
+    // The blocks and loops a stop left open are gone: a click no longer resumes after it.
+    gStopped.valid = false;
     // Array storage and open files of the variables are released, not forgotten.
     ReleaseVariables();
     for (ScriptValue &v : gVar)
@@ -180,6 +213,22 @@ void SetRunResult(i32 result) {
     gEndResult = result;
 }
 
+void NoteStopForResume() {
+    gStopped.valid = FileIdentity(ScannerStream(), &gStopped.dev, &gStopped.ino);
+    gStopped.line = gScriptStopLine;
+    gStopped.start = gScriptStopStart;
+    gStopped.after = gScript_stop;
+}
+
+ScriptPosition ResumePoint(std::FILE *file, ScriptPosition lineStart) {
+    if (!IsStoppedFile(file)) return lineStart;
+    if (lineStart.line == gStopped.line + 1) return gStopped.after;
+    if (lineStart.line == gStopped.line && gStopped.start.line == gStopped.line &&
+        gStopped.start.pos > lineStart.pos)
+        return gStopped.start;
+    return lineStart;
+}
+
 i16 DoRunScript(std::FILE *file, i32 mode) {
     scriptReturnValue = 3;
     if (gRunning) {
@@ -215,6 +264,9 @@ i16 DoRunScript(std::FILE *file, i32 mode) {
     EndRunState();
     gRunning = false;
     gLastResult = r;
+    // Whatever road ran the script (a batch file, a menu, a click on a line of its window,
+    // from the top or resumed), one that did not end normally fails a headless run.
+    if (r != 0) gLastFailedResult = r;
     return scriptReturnValue;
 }
 
@@ -226,13 +278,20 @@ i32 LastScriptResult() {
     return gLastResult;
 }
 
+i32 LastFailedScriptResult() {
+    return gLastFailedResult;
+}
+
 namespace {
 void ResetScriptGlobals() {
     InitScriptMemory();
     gScript_stop = {0, 1};
     gScriptStopLine = 1;
+    gScriptStopStart = {0, 1};
+    gStopped = StoppedRun{};
     returnFromMenu = 0;
     gLastResult = 0;
+    gLastFailedResult = 0;
     yyrestart(nullptr);
 }
 GlobalResetRegistrar gResetScript(&ResetScriptGlobals, 50);

@@ -9,11 +9,12 @@ namespace ormex {
 
 // ---- state -----------------------------------------------------------------------------
 extern ScriptValue gVar[kScriptVarSlots];
-extern i32 gExecBlock;              // non-zero while statements are executed
-extern u8 gAutoRefresh;             // redraw at once after display statements
-extern u8 UseStdOut;                // notices and print output: 1 standard output, 0 alerts
-extern ScriptPosition gScript_stop; // where a run in mode 0 starts
-extern i32 gScriptStopLine;         // the line of the last "stop" read (the notice names it)
+extern i32 gExecBlock;                  // non-zero while statements are executed
+extern u8 gAutoRefresh;                 // redraw at once after display statements
+extern u8 UseStdOut;                    // notices and print output: 1 standard output, 0 alerts
+extern ScriptPosition gScript_stop;     // where a run in mode 0 starts
+extern i32 gScriptStopLine;             // the line of the last "stop" read (the notice names it)
+extern ScriptPosition gScriptStopStart; // the last statement end before that "stop"
 extern i16 scriptReturnValue;
 extern u8 returnFromMenu; // a script-menu entry is running (never cleared)
 
@@ -53,9 +54,19 @@ extern i32 selDepth;
 // Runs the script on file: mode 1 from the top, mode 0 from gScript_stop, any other mode
 // goes on with the stream the scanner reads. Returns scriptReturnValue (3).
 i16 DoRunScript(std::FILE *file, i32 mode);
+// Where a run asked to resume at a line start goes on (a click on a line of a script's
+// window): lineStart itself, except in the file of the last "stop" (or "silent stop") that
+// ended a run, until the interpreter's reset: on the line after the stop's line the run goes
+// on right after the stop statement, also when that lies inside the stop's line (the rest of
+// a loop body written on one line); on the stop's own line it starts at the stop statement,
+// when statements before it share its line (they ran already).
+ScriptPosition ResumePoint(std::FILE *file, ScriptPosition lineStart);
 // How the last run ended: 0 ended normally ("thank you", "silent stop", the typed-command
 // end, a menu entry's return), 1 a script error, 2 "stop" or the parse stack exhausted.
 i32 LastScriptResult();
+// The result of the last run that did not end normally (0 when none did since the program's
+// reset): a headless run ends with it.
+i32 LastFailedScriptResult();
 // Whether a script is running now (DoRunScript has not returned).
 bool ScriptIsRunning();
 // The interpreter reset (program start, a script opened in a text window, the header).
@@ -103,6 +114,9 @@ namespace ormex {
 // ---- the run's own bookkeeping (the interpreter's files) --------------------------------
 // The result the ending statement chose (0 or 2), read when the parser accepts.
 void SetRunResult(i32 result);
+// A "stop" (or "silent stop") ends the run: a later run of the same file may resume after it
+// (ResumePoint).
+void NoteStopForResume();
 // Clears the run's scratch stacks (function arguments, command items) at a run's start
 // and end.
 void BeginRunState();

@@ -176,6 +176,40 @@ void PushLoop(ScriptPosition p, bool isDo) {
     gScriptLoopIsDo[gScriptCurLoop] = isDo ? 1 : 0;
 }
 
+// The reading point k characters past the next one to scan (read already).
+ScriptPosition ReadingPointAhead(std::size_t k) {
+    const std::size_t at = gPos + k > gDetachedEnd ? gPos + k : gDetachedEnd;
+    return ScriptPosition{ScannerStreamPos() - static_cast<i64>(gBuf.size() - at),
+                          yylineno + BufferLineEnds(gPos, at)};
+}
+
+// "stop" has just been read. A resumed run goes on right after the stop statement: on its
+// own line when more statements follow there (the rest of a loop body written on one line),
+// else at the start of the next line. The place of the statement itself is the last
+// statement end before it ("silent" included). The notice names the stop's own line.
+void RecordStop() {
+    gScriptStopLine = yylineno;
+    gScriptStopStart = ScriptPosition{lastinstruction, lastinstructionLine};
+    std::size_t k = 0;
+    while (Peek(k) == ' ' || Peek(k) == '\t')
+        ++k;
+    if (Peek(k) == ';') ++k;
+    std::size_t rest = k;
+    while (Peek(rest) == ' ' || Peek(rest) == '\t')
+        ++rest;
+    int c = Peek(rest);
+    if (c >= 0 && c != '#' && c != '\n' && c != '\r') {
+        gScript_stop = ReadingPointAhead(k);
+        return;
+    }
+    // Nothing but blanks or a comment is left on the line: the next line's start.
+    for (; c >= 0 && c != '\n' && c != '\r'; c = Peek(++rest)) {
+    }
+    if (c == '\r' && Peek(rest + 1) == '\n') ++rest;
+    if (c >= 0) ++rest;
+    gScript_stop = ReadingPointAhead(rest);
+}
+
 void FillLabel(ParseValue &v, std::size_t start, std::size_t len) {
     if (len > static_cast<std::size_t>(kScriptLabelMax))
         ScriptFailf("label name longer than %d characters", kScriptLabelMax);
@@ -373,9 +407,7 @@ int Word(ParseValue &v) {
         PushLoop(ScriptPosition{lastinstruction, lastinstructionLine}, false);
         return WHILE;
     case KeywordKind::kStop:
-        // A resumed run goes on at the reading point; the notice names the stop's own line.
-        gScript_stop = ScriptPosition{ScannerStreamPos(), StreamLine()};
-        gScriptStopLine = yylineno;
+        RecordStop();
         return STOP;
     case KeywordKind::kToken:
         return kw->token;
@@ -569,9 +601,7 @@ void ScannerSkipBlanks() {
 }
 
 ScriptPosition ScannerReadingPoint() {
-    const std::size_t at = gPos > gDetachedEnd ? gPos : gDetachedEnd;
-    return ScriptPosition{ScannerStreamPos() - static_cast<i64>(gBuf.size() - at),
-                          yylineno + BufferLineEnds(gPos, at)};
+    return ReadingPointAhead(0);
 }
 
 } // namespace ormex

@@ -31,6 +31,7 @@ bool Stop(bool silent) {
         ScriptNotice(text);
     }
     SetRunResult(silent ? 0 : 2);
+    NoteStopForResume();
     return true;
 }
 

@@ -69,6 +69,7 @@ set(ormex_e2e_costs
   script_colour 12
   script_menus 13
   script_modelling 39
+  script_stop_resume 11
   script_window_again 12
   select_colour_menus 19
   sequences_compounds 16

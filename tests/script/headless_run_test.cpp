@@ -287,6 +287,54 @@ TEST(HeadlessScript, AStopEndsTheRunWithStatusTwo) {
     fs::remove_all(tmpl);
 }
 
+// A stop resumed by clicks on the script's window, as a person goes on after it: the replay
+// clicks the line after the stop's line. A loop written on one line goes on from the stop to
+// its end, as the same loop written across lines does. Each run counts for the run's exit
+// status, the resumed ones too: it is that of the last run that did not end normally, so a
+// resumed run that ends in a script error ends the run with 1 (also after a "silent stop",
+// whose run ended normally), one that stops again with 2.
+TEST(HeadlessScript, AStopIsResumedByAClickAndTheResumedRunCountsForTheStatus) {
+    char tmpl[] = "/tmp/ormex-resume-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const fs::path dir = tmpl, script = dir / "resumed.txt";
+    const struct {
+        const char *body; // on line 3; the replay clicks line 4 after each stop
+        const char *after;
+        int clicks;
+        int status;
+        const char *out;
+    } cases[] = {
+        {"$i = 0; while ($i < 3) { $i++; print \"turn \" + (string) $i; stop; } print \"after "
+         "loop \" + (string) $i;",
+         "", 3, 2,
+         "turn 1\nscript stopped at line 3\nturn 2\nscript stopped at line 3\nturn 3\nscript "
+         "stopped at line 3\nafter loop 3\nThank you for using ormex.\n"},
+        {"$i = 0; while ($i < 3) { $i++; print \"turn \" + (string) $i; silent stop; } print "
+         "\"after loop \" + (string) $i;",
+         "", 3, 0, "turn 1\nturn 2\nturn 3\nafter loop 3\nThank you for using ormex.\n"},
+        {"print 1; silent stop; print 2;", "$x = 1 / 0;", 1, 1,
+         "1\n2\nError: division by zero found '0' on line 4\n\n"},
+        {"print 1; stop; print 2;", "$x = 1 / 0;", 1, 1,
+         "1\nscript stopped at line 3\n2\nError: division by zero found '0' on line 4\n\n"},
+        {"print 1; silent stop; print 2;", "stop;", 1, 2, "1\n2\nscript stopped at line 4\n"},
+    };
+    for (const auto &c : cases) {
+        std::ofstream(script) << "please do\nprint on stdout;\n"
+                              << c.body << "\n"
+                              << c.after << "\nthank you\n";
+        {
+            std::ofstream replay(dir / "clicks.replay");
+            for (int k = 0; k < c.clicks; ++k)
+                replay << "wait 10\nclick \"" << script.string() << "\" 30 35\n";
+        }
+        const Result r =
+            RunHeadless(script, "--replay '" + (dir / "clicks.replay").string() + "' ");
+        EXPECT_EQ(r.status, c.status) << c.body << "\n" << r.out;
+        EXPECT_EQ(r.out, c.out) << c.body;
+    }
+    fs::remove_all(dir);
+}
+
 // A file a batch job left open for writing holds what the job printed, however the job
 // ended: after a script error or "stop" the lines printed before it, which tell where the job
 // stopped; the run's output says nothing of files not written.

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "app/text_windows.h"
+#include "core/ui_services.h"
+#include "script/batch.h"
 #include "script/interp.h"
 #include "script/scanner.h"
 #include "script_fixture.h"
@@ -262,6 +265,19 @@ std::string Laid(const std::string &text, Layout layout, const std::string &end)
     return out;
 }
 
+// Each layout with each kind of line end.
+struct LaidOut {
+    Layout layout;
+    const char *end;
+    const char *name;
+};
+constexpr LaidOut kLayouts[] = {
+    {Layout::kOneLine, "\n", "one line"},      {Layout::kLines, "\n", "lines (LF)"},
+    {Layout::kLines, "\r\n", "lines (CR LF)"}, {Layout::kLines, "\r", "lines (CR)"},
+    {Layout::kMixed, "\n", "mixed (LF)"},      {Layout::kMixed, "\r\n", "mixed (CR LF)"},
+    {Layout::kMixed, "\r", "mixed (CR)"},
+};
+
 // Every loop form of the language (while, do-while, nested in each other, one after the
 // other, with break, with if/else, left by a goto, looped by a goto, with subroutine calls
 // in the body and before the head) loops the same way however it is laid out: on one line,
@@ -363,18 +379,8 @@ TEST_F(InterpTest, EveryLoopFormLoopsOnOneLineAndAcrossLines) {
          "count:\n{\n$j = 0;\nwhile ($j < 2) {\n$j++;\n}\nprint $i * 10 + $j;\nreturn;\n}",
          "2\n12\n"},
     };
-    const struct {
-        Layout layout;
-        const char *end;
-        const char *name;
-    } layouts[] = {
-        {Layout::kOneLine, "\n", "one line"},      {Layout::kLines, "\n", "lines (LF)"},
-        {Layout::kLines, "\r\n", "lines (CR LF)"}, {Layout::kLines, "\r", "lines (CR)"},
-        {Layout::kMixed, "\n", "mixed (LF)"},      {Layout::kMixed, "\r\n", "mixed (CR LF)"},
-        {Layout::kMixed, "\r", "mixed (CR)"},
-    };
     for (const LoopCase &c : cases) {
-        for (const auto &l : layouts) {
+        for (const LaidOut &l : kLayouts) {
             const std::string script = Laid(std::string("please do\nprint on stdout;\n") + c.body +
                                                 "\nthank you\n" + c.routines,
                                             l.layout, l.end);
@@ -384,6 +390,137 @@ TEST_F(InterpTest, EveryLoopFormLoopsOnOneLineAndAcrossLines) {
             EXPECT_EQ(Printed(), c.printed) << c.name << ", " << l.name << ":\n" << script;
         }
     }
+}
+
+// A script shown in its text window, run and resumed by clicks on its lines as a person
+// does (the frame's click, which hands the line to the interpreter).
+class ScriptWindow {
+  public:
+    explicit ScriptWindow(const std::string &path) {
+        InstallScriptClients();
+        InstallTextWindowServices();
+        if (OpenNewTextWindowAt(path.c_str()) != 0) return;
+        for (int k = 0; k < kMaxTextWindows; ++k)
+            if (textFile[k].file && textFile[k].kind == kTextScript) slot_ = k;
+    }
+    ~ScriptWindow() {
+        if (slot_ >= 0) CloseTextFile(static_cast<u16>(slot_));
+    }
+    bool Open() const { return slot_ >= 0; }
+    // A click on line n (counted from 1, as the notices count) of the window.
+    void Click(i32 n) const {
+        const TextFileRecord &t = textFile[slot_];
+        const i32 row = n - 1 - static_cast<i32>(t.firstLine);
+        DoTextWindClick(static_cast<u16>(slot_), 30, row * 10 + 5, 0);
+    }
+
+  private:
+    int slot_ = -1;
+};
+
+// What the script printed, without the notices of its stops and its end.
+std::string WithoutNotices(const std::string &out) {
+    std::string kept;
+    std::size_t start = 0;
+    for (std::size_t k; (k = out.find('\n', start)) != std::string::npos; start = k + 1) {
+        const std::string line = out.substr(start, k - start);
+        if (line.rfind("script stopped at line ", 0) != 0 && line != "Thank you for using ormex.")
+            kept += line + "\n";
+    }
+    return kept;
+}
+
+// A stop inside a loop (or a block, or before statements on its line), resumed by clicks on
+// the lines of the script's window: every layout prints the same. A click on the line after
+// the stop's line goes on right after the stop, with the rest of its line first (the rest of
+// a loop body written on one line, so the loop goes on); a click on the stop's own line runs
+// the stop again, as where it has a line of its own, and never the loop's head again.
+TEST_F(InterpTest, AStopInALoopIsResumedAsTheSameLoopAcrossLines) {
+    struct StopCase {
+        const char *name;
+        const char *body; // one statement a line
+        const char *printed;
+    };
+    const StopCase cases[] = {
+        {"while",
+         "$i = 0;\nwhile ($i < 3) {\n$i++;\nprint \"turn \" + (string) $i;\nstop;\n}\n"
+         "print \"after loop \" + (string) $i;",
+         "turn 1\nturn 2\nturn 3\nafter loop 3\n"},
+        {"do", "$i = 0;\ndo {\n$i++;\nstop;\nprint $i;\n} while ($i < 3);\nprint \"end\";",
+         "1\n2\n3\nend\n"},
+        {"in an if of a while body",
+         "$i = 0;\nwhile ($i < 4) {\n$i++;\nif ($i % 2 == 0) {\nstop;\n}\nprint $i;\n}\nprint "
+         "\"end\";",
+         "1\n2\n3\n4\nend\n"},
+        {"in an inner loop",
+         "$i = 0;\nwhile ($i < 2) {\n$j = 0;\nwhile ($j < 2) {\nprint $i * 10 + "
+         "$j;\nstop;\n$j++;\n}"
+         "\n$i++;\n}\nprint \"end\";",
+         "0\n1\n10\n11\nend\n"},
+        {"silent", "$i = 0;\nwhile ($i < 2) {\n$i++;\nsilent stop;\nprint $i;\n}\nprint \"end\";",
+         "1\n2\nend\n"},
+        {"before statements", "print 1;\nstop;\nprint 2;", "1\n2\n"},
+    };
+    for (const StopCase &c : cases) {
+        for (const LaidOut &l : kLayouts) {
+            const std::string script = std::string("please do") + l.end + "print on stdout;" +
+                                       l.end + Laid(c.body, l.layout, l.end) + l.end + "thank you" +
+                                       l.end;
+            const std::string shown = std::string(c.name) + ", " + l.name + ":\n" + script;
+            const std::filesystem::path path = dir_ / "stops.txt";
+            std::ofstream(path, std::ios::binary) << script;
+            headless::ResetHeadless();
+            ClearOut();
+            const ScriptWindow window(path.string());
+            ASSERT_TRUE(window.Open()) << shown;
+            window.Click(1); // runs it from the top
+            // At the first stop, a click on the stop's own line stops there again and prints
+            // nothing else.
+            const i32 stopLine = gScriptStopLine;
+            const std::string atStop = Out();
+            window.Click(stopLine);
+            EXPECT_EQ(gScriptStopLine, stopLine) << shown;
+            const std::string again = Out().substr(atStop.size());
+            if (c.name == std::string("silent"))
+                EXPECT_EQ(again, "") << shown;
+            else
+                EXPECT_EQ(again, "script stopped at line " + std::to_string(stopLine) + "\n")
+                    << shown;
+            // A typed command meanwhile (it runs with the script's variables and open loops)
+            // changes nothing of that. Then each stop is resumed on the line after it, until
+            // the script ends.
+            EXPECT_EQ(Run("$typed = 1;\ninteractivcmdend.\n", "cmd.txt"), 0) << shown;
+            for (int clicks = 0; clicks < 20 && Out().find("Thank you") == std::string::npos &&
+                                 Alerts().find("Error") == std::string::npos;
+                 ++clicks)
+                window.Click(gScriptStopLine + 1);
+            EXPECT_EQ(LastScriptResult(), 0) << shown << Out() << Alerts();
+            EXPECT_EQ(Alerts().find("Error"), std::string::npos) << shown << Alerts();
+            EXPECT_EQ(WithoutNotices(Out()), c.printed) << shown;
+        }
+    }
+}
+
+// Opening the script again in its window resets the interpreter: the loop a stop left open
+// is forgotten, and with it the stop, so a click on the line after the stop's line starts at
+// that line.
+TEST_F(InterpTest, AResetForgetsTheStop) {
+    const std::filesystem::path path = dir_ / "stops.txt";
+    std::ofstream(path, std::ios::binary)
+        << "please do\nprint on stdout;\n$i = 0; while ($i < 3) { $i++; stop; } print 9;\n"
+           "print on stdout; print \"next\";\nthank you\n";
+    {
+        const ScriptWindow window(path.string());
+        ASSERT_TRUE(window.Open());
+        window.Click(1);
+        EXPECT_EQ(LastScriptResult(), 2) << Alerts();
+    }
+    const ScriptWindow again(path.string());
+    ASSERT_TRUE(again.Open());
+    ClearOut();
+    again.Click(4);
+    EXPECT_EQ(LastScriptResult(), 0) << Alerts();
+    EXPECT_EQ(Printed(), "next\n");
 }
 
 // Subroutines s0, s1 ... each calling the next, n calls deep.
@@ -560,6 +697,9 @@ TEST_F(InterpTest, MessagesNameTheLineAnEditorShowsOnEveryRoad) {
     const LineCase cases[] = {
         {"please do\nstop;\nthank you\n", "script stopped at line 2", 3},
         {"please do\n$a = 1; stop;\n$b = 2;\nthank you\n", "script stopped at line 2", 3},
+        // A stop with statements after it on its line resumes right after it, on its line.
+        {"please do\n$a = 1; stop; $b = 2;\nthank you\n", "script stopped at line 2", 2},
+        {"please do\nstop; # a comment\nthank you\n", "script stopped at line 2", 3},
         {"please do\n$i = 0;\ndo {\n$i++;\n} while ( $i < 2 );\nstop;\nthank you\n",
          "script stopped at line 6", 7},
         // A do-loop, its brace on the same line or the next.
