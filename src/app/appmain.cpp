@@ -49,6 +49,7 @@ struct Arguments {
     std::string replay;
     std::vector<std::string> documents;
     bool bad = false;
+    std::string whyBad; // said before the usage (empty: the usage alone)
     bool help = false;
 };
 
@@ -70,6 +71,13 @@ Arguments ParseArguments(int argc, char **argv) {
                 break;
             }
             a.replay = argv[++i];
+            // An empty name names no file: refused as a missing one is (it was ignored, and
+            // the run went on without its events).
+            if (a.replay.empty()) {
+                a.bad = true;
+                a.whyBad = "no replay file was named (--replay \"\")";
+                break;
+            }
         } else if (arg == "--say-windows") {
             a.sayWindows = true;
         } else if (arg == "--help") {
@@ -203,6 +211,7 @@ void SetDesktopInstaller(DesktopInstaller installer) {
 int AppMain(int argc, char **argv) {
     const Arguments args = ParseArguments(argc, argv);
     if (args.bad || args.help || (args.sayWindows && !args.headless && args.replay.empty())) {
+        if (!args.whyBad.empty()) std::fprintf(stderr, "ormex: %s\n", args.whyBad.c_str());
         std::fprintf(stderr,
                      "usage: ormex [--] [DOCUMENT...]\n       ormex --headless [--replay FILE] "
                      "[--say-windows] [--] [DOCUMENT...]\n");

@@ -42,7 +42,9 @@ void UpdateRecentFilesNames();
 // Slot 5 := the last folder, then the whole list replaces the file at path (null: the path
 // in gPathAndFilename). 0, or 1 when it cannot be written (the old file is kept). The list is
 // the program's own file: it is written only where the program may replace it
-// (ReplaceOwnFile, platform/atomic_file.h), else left as it is (1, errno EPERM).
+// (ReplaceOwnFile, platform/atomic_file.h), else left as it is (1, errno EPERM). Runs share
+// it under the lock of its folder: kSaveStoppedByQuitSignal (errno EINTR) when a quit signal
+// ended the wait for that lock, nothing written.
 u32 SaveRecentFilesNames(const char *path);
 // Why the list could not be saved at path after a failure with the system error number
 // `error`: the system's reason, or why the program leaves the file as it is.

@@ -171,6 +171,12 @@ u32 SaveRecentFilesNames(const char *path) {
     // Runs sharing the installation share the list: under the lock of its folder, read what
     // is there now and put this run's additions on top, so that no run loses another's.
     FolderLock lock(target);
+    // A quit signal ended the wait for another run's lock: nothing is written, and this
+    // run's additions stay unsaved (the quit says so).
+    if (lock.StoppedByQuitSignal()) {
+        errno = EINTR;
+        return kSaveStoppedByQuitSignal;
+    }
     RecentFileEntry mine[kRecentSlots];
     std::memcpy(mine, gRecentFiles, sizeof mine);
     for (RecentFileEntry &e : gRecentFiles)

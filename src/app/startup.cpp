@@ -540,6 +540,19 @@ void DoMenuQuit() {
     QuitNow();
 }
 
+namespace {
+
+// A save of the program's own file that a quit signal stopped while another program held the
+// lock of its folder: the run says what was not saved, and its status says that a quit
+// signal stopped its work.
+void SayNotSavedForQuit(const std::string &notSaved, const std::string &path,
+                        const std::string &lost) {
+    SayStoppedByQuitSignal(notSaved + " in " + PathForNote(path) +
+                           " (another program held the lock of its folder); " + lost);
+}
+
+} // namespace
+
 void CleanUp() {
     if (gUsrStuffParID) {
         // A file that cannot be written keeps its old content; what this run loses by it is
@@ -548,7 +561,11 @@ void CleanUp() {
         const std::string recent = FolderFilePath(gUsrStuffParID, kRecentFileName);
         const bool recentChanged = RecentFilesUnsaved();
         const bool recentFits = PathFits(recent);
-        if ((!recentFits || SaveRecentFilesNames(recent.c_str()) != 0) && recentChanged) {
+        const u32 recentSaved = recentFits ? SaveRecentFilesNames(recent.c_str()) : 1;
+        if (recentSaved == kSaveStoppedByQuitSignal && recentChanged) {
+            SayNotSavedForQuit("the list of recent files was not saved", recent,
+                               "the files opened in this run are not added to it");
+        } else if (recentSaved != 0 && recentChanged) {
             const std::string why =
                 recentFits ? RecentFilesNotSavedReason(recent, errno) : TooLongReason(recent);
             ReportFailedWrite((FileNote("The list of recent files could not be saved in", recent,
@@ -560,7 +577,11 @@ void CleanUp() {
         // dialog): they are neither read nor written.
         const std::string prefs = FolderFilePath(gUsrStuffParID, kDefaultPrefsName);
         const bool prefsChanged = PrefsChangedSinceSaved();
-        if (PathFits(prefs) && DoSavePrefs(prefs.c_str()) != 0 && prefsChanged)
+        const u32 prefsSaved = PathFits(prefs) ? DoSavePrefs(prefs.c_str()) : 0;
+        if (prefsSaved == kSaveStoppedByQuitSignal && prefsChanged)
+            SayNotSavedForQuit("the preferences were not saved", prefs,
+                               "the settings changed in this run are lost");
+        else if (prefsSaved != 0 && prefsChanged)
             ReportFailedWrite((FileNote("The preferences could not be saved in", prefs,
                                         PrefsNotSavedReason(prefs, errno) +
                                             "; the settings changed in this run are lost"))

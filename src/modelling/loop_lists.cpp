@@ -117,17 +117,14 @@ bool EditLoopListLine(LoopListFile &list, u32 lineOffset, size_t from, size_t to
     list.moved = 0;
     if (!list.writeBack) return true;
     const std::string named = list.path.empty() ? std::string("of this window") : list.path;
-    // writeFailed: the list could not be written (the user may not write it, a full disk),
-    // a failed write as a refused save is: a run without a screen then ends with a failure
-    // status.
-    const auto refuse = [&](const std::string &why, bool writeFailed = false) {
+    // Scores that could not be written (the list changed, was removed or became read-only
+    // since it was read, the user may not write it, a full disk) count as a refused save: a
+    // run without a screen then ends with a failure status.
+    const auto refuse = [&](const std::string &why) {
         list.lastEdit = {};
         const std::string text = "The scores of the loop could not be written into the list " +
                                  named + " (" + why + "): the list was left as it was.";
-        if (writeFailed)
-            ReportFailedWrite(text.c_str());
-        else
-            ShowMessage(text.c_str(), 0);
+        ReportFailedWrite(text.c_str());
         return false;
     };
     if (!list.file) return refuse("it cannot be read");
@@ -170,8 +167,7 @@ bool EditLoopListLine(LoopListFile &list, u32 lineOffset, size_t from, size_t to
         if (fresh) std::fclose(fresh);
         const int why = errno;
         return refuse(why ? std::string("it cannot be written: ") + std::strerror(why)
-                          : std::string("it cannot be written"),
-                      true);
+                          : std::string("it cannot be written"));
     }
     std::fclose(list.file);
     list.file = fresh;

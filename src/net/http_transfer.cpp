@@ -12,6 +12,7 @@
 #include "core/alerts.h"
 #include "core/fileutil.h"
 #include "core/progress.h"
+#include "core/write_failures.h"
 #include "net/transfer_guard.h"
 #include "platform/atomic_file.h"
 #include "settings/settings.h"
@@ -279,9 +280,14 @@ HttpOutcome HttpToFile(const HttpRequest &request, const std::string &path) {
     // (AtomicFile::OpenOwn), and a refusal names the file and why before anything is asked.
     AtomicFile target;
     std::string why;
+    // A download that cannot be stored counts as a refused save does: a run without a
+    // screen then ends with a failure status.
+    const auto refuse = [&](const std::string &reason) {
+        out.detail = FileNote("Cannot store the download in", path, reason);
+        ReportFailedWrite(out.detail.c_str());
+    };
     if (!target.OpenOwn(path, &why)) {
-        out.detail = FileNote("Cannot store the download in", path, why);
-        ShowMessage(out.detail.c_str(), 0);
+        refuse(why);
         return out;
     }
     std::FILE *file = fdopen(dup(target.Fd()), "wb");
@@ -291,10 +297,16 @@ HttpOutcome HttpToFile(const HttpRequest &request, const std::string &path) {
     FileSink sink{file, &guard, 0, request.blastReply};
     out = Perform(request, curl.get(), &WriteFileSink, &sink, guard);
     const bool closed = std::fclose(file) == 0;
-    if (out.result == kHttpDone && !closed) out.result = kHttpFailed;
+    if (out.result == kHttpDone && !closed) {
+        out.result = kHttpFailed;
+        refuse(SystemReason(errno));
+    }
     if (out.result == kHttpDone && request.blastReply && stillRunning)
         out.result = kHttpStillRunning;
-    if (out.result == kHttpDone && !target.Commit()) out.result = kHttpNotStarted;
+    if (out.result == kHttpDone && !target.Commit()) {
+        out.result = kHttpNotStarted;
+        refuse(SystemReason(errno));
+    }
     return out;
 }
 

@@ -9,6 +9,7 @@
 #include "core/alerts.h"
 #include "core/fileutil.h"
 #include "core/folders.h"
+#include "core/write_failures.h"
 #include "net/http_transfer.h"
 #include "net/transfer_guard.h"
 #include "settings/settings.h"
@@ -138,10 +139,10 @@ i32 ImportDN6_FromUppsala(const char *code) {
         ExpandGzipFile(packed.c_str(), name.c_str(), 2, TransferMaxBytes(kTransferMap), &why);
     std::remove(packed.c_str());
     // A map that could not be written (its name in the download folder is not the program's
-    // to replace, a full disk) says which file and why.
+    // to replace, a full disk) says which file and why, as a refused save does.
     if (problem == DocumentProblem::kCannotExpand)
-        ShowMessage(FileNote("The map could not be kept as", DownloadFolderPath(name), why).c_str(),
-                    0);
+        ReportFailedWrite(
+            FileNote("The map could not be kept as", DownloadFolderPath(name), why).c_str());
     if (problem == DocumentProblem::kTooLarge) {
         char text[256];
         std::snprintf(text, sizeof text,

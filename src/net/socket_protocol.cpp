@@ -30,6 +30,7 @@
 #include "core/progress.h"
 #include "core/text_numbers.h"
 #include "core/ui_services.h"
+#include "core/write_failures.h"
 #include "net/transfer_guard.h"
 #include "platform/atomic_file.h"
 #include "platform/platform.h"
@@ -383,14 +384,15 @@ i32 ConnectToServer(SocketInfo *server, char *request, u8, u8 expectNotice, u8 *
     if (guard.OverCap(static_cast<u64>(announced))) return Failed(guard, "");
 
     // The reply goes to a temporary file that takes the target's place only when complete;
-    // on every failure the temporary file is removed.
+    // on every failure the temporary file is removed. A reply that cannot be stored counts
+    // as a refused save does (a run without a screen ends with a failure status).
     // The reply's file is named by the program (its download or temp folder and a name it
     // built): it is written only where the program may replace it (AtomicFile::OpenOwn).
     AtomicFile file;
     const std::string target = gPathAndFilename;
     std::string why;
     if (!file.OpenOwn(target, &why)) {
-        ShowMessage(FileNote("Cannot create temp. file for", target, why).c_str(), 0);
+        ReportFailedWrite(FileNote("Cannot create temp. file for", target, why).c_str());
         return 1;
     }
     u64 received = 0;
@@ -402,7 +404,7 @@ i32 ConnectToServer(SocketInfo *server, char *request, u8, u8 expectNotice, u8 *
         // A header of 0 announces no length: the kind's largest size bounds the reply.
         if (guard.OverCap(received + static_cast<u64>(r))) return Failed(guard, "");
         if (!WriteAllToFd(file.Fd(), buffer, static_cast<size_t>(r))) {
-            ShowMessage(FileNote("Cannot create temp. file for", target, errno).c_str(), 0);
+            ReportFailedWrite(FileNote("Cannot create temp. file for", target, errno).c_str());
             return 1;
         }
         received += static_cast<u64>(r);
@@ -418,7 +420,7 @@ i32 ConnectToServer(SocketInfo *server, char *request, u8, u8 expectNotice, u8 *
         return 1;
     }
     if (!file.Commit()) {
-        ShowMessage(FileNote("Cannot create temp. file for", target, errno).c_str(), 0);
+        ReportFailedWrite(FileNote("Cannot create temp. file for", target, errno).c_str());
         return 1;
     }
     return 0;

@@ -1,8 +1,11 @@
 // Replacing a file through a temporary one beside it (see atomic_file.h).
 #include "platform/atomic_file.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <utility>
 #include <vector>
@@ -18,6 +21,8 @@
 
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/platform.h"
 
 namespace ormex {
 
@@ -778,6 +783,13 @@ FileIdentity IdentityAtPath(const std::string &path) {
     return stat(path.c_str(), &st) == 0 ? IdentityOf(st) : FileIdentity{};
 }
 
+namespace {
+// When the lock waits of this run give up on a quit signal: the grace counts from the first
+// wait that saw the signal, so that the saves on the way out wait for it once, not each in
+// turn. No deadline while no quit signal is pending.
+std::optional<std::chrono::steady_clock::time_point> gLockQuitDeadline;
+} // namespace
+
 FolderLock::FolderLock(const std::string &fileInFolder) {
     const std::string target = ResolveWriteTarget(fileInFolder);
     const std::size_t slash = target.rfind('/');
@@ -785,12 +797,26 @@ FolderLock::FolderLock(const std::string &fileInFolder) {
         slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
     fd_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd_ < 0) return;
-    for (int i = 0; i < 500; ++i) {
+    // The wait is measured on the clock, not counted in pauses: on a loaded machine a pause
+    // lasts longer than asked.
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point until = Clock::now() + std::chrono::milliseconds(kFolderLockWaitMs);
+    if (!QuitSignalPending()) gLockQuitDeadline.reset();
+    for (;;) {
         if (flock(fd_, LOCK_EX | LOCK_NB) == 0) {
             held_ = true;
             return;
         }
         if (errno != EWOULDBLOCK && errno != EINTR) return;
+        const Clock::time_point now = Clock::now();
+        const bool quit = QuitSignalPending();
+        if (quit && !gLockQuitDeadline)
+            gLockQuitDeadline = now + std::chrono::milliseconds(kFolderLockQuitGraceMs);
+        if (quit && now >= *gLockQuitDeadline) {
+            stoppedByQuit_ = true;
+            return;
+        }
+        if (now >= until) return;
         const timespec pause{0, 10 * 1000 * 1000};
         nanosleep(&pause, nullptr);
     }

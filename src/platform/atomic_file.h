@@ -237,8 +237,14 @@ FileIdentity IdentityAtPath(const std::string &path);
 
 // An exclusive lock on the folder that holds a file, for a read, merge and write of the
 // file that other programs sharing the folder must not interleave with theirs. Waits at
-// most about five seconds for another holder; Held() says whether the lock was taken (the
-// caller goes on without it otherwise). Released by the destructor.
+// most kFolderLockWaitMs for another holder; Held() says whether the lock was taken (the
+// caller goes on without it otherwise). A quit signal ends the wait: once a wait has seen it
+// (pending when the wait starts, or arriving during it), the waits of the run leave the
+// holder kFolderLockQuitGraceMs in all to let go; a lock still not taken then is given up
+// (StoppedByQuitSignal), and the caller writes nothing (the run is on its way out and says
+// what was not saved). Released by the destructor.
+constexpr int kFolderLockWaitMs = 5000;
+constexpr int kFolderLockQuitGraceMs = 200;
 class FolderLock {
   public:
     explicit FolderLock(const std::string &fileInFolder);
@@ -246,10 +252,15 @@ class FolderLock {
     FolderLock(const FolderLock &) = delete;
     FolderLock &operator=(const FolderLock &) = delete;
     bool Held() const { return held_; }
+    bool StoppedByQuitSignal() const { return stoppedByQuit_; }
 
   private:
     int fd_ = -1;
     bool held_ = false;
+    bool stoppedByQuit_ = false;
 };
+// What a save under a FolderLock answers when a quit signal ended its wait for the lock:
+// nothing was written (0 is a save done, 1 a failure whose reason errno holds).
+constexpr unsigned kSaveStoppedByQuitSignal = 2;
 
 } // namespace ormex

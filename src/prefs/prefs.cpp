@@ -695,6 +695,12 @@ u32 DoSavePrefs(const char *path) {
     // The program's own file may be shared by several runs: under the folder's lock, read it
     // again and keep what another run saved there for every value this run did not change.
     FolderLock lock(path);
+    // A quit signal ended the wait for another run's lock: nothing is written (the quit says
+    // what was not saved).
+    if (lock.StoppedByQuitSignal()) {
+        errno = EINTR;
+        return kSaveStoppedByQuitSignal;
+    }
     std::string onDisk;
     std::vector<std::string> diskUnits;
     std::vector<std::string> merged = units;
@@ -866,7 +872,10 @@ std::string CannotSavePrefsNote(const std::string &path, int error) {
 
 void SavePrefsToDefault() {
     const std::string path = FolderFilePath(gUsrStuffParID, kDefaultPrefsName);
-    if (path.empty() || !PathFits(path) || DoSavePrefs(path.c_str()) != 0)
+    const u32 saved = path.empty() || !PathFits(path) ? 1 : DoSavePrefs(path.c_str());
+    // A save that a quit signal stopped is left to the quit that follows: it saves the
+    // settings if it can, else says that they were not saved.
+    if (saved != 0 && saved != kSaveStoppedByQuitSignal)
         ReportFailedWrite(CannotSavePrefsNote(path, errno).c_str());
 }
 

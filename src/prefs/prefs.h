@@ -26,13 +26,14 @@ extern const char *const kDefaultPrefsName; // "Default.prf"
 // (ReplaceOwnFile), and not at all when the start left it as it was (1, errno EPERM). It may be
 // shared by several runs of one installation: it is read again under a lock on its folder,
 // and each value this run has not changed since it last read or wrote the file keeps what is
-// in the file now (another run's change).
+// in the file now (another run's change). kSaveStoppedByQuitSignal (errno EINTR): a quit
+// signal ended the wait for that lock, and nothing was written.
 u32 DoSavePrefs(const char *path);
 // Whether a setting changed since the program's preferences file was last read or written
 // (true when it never was): what a failed save at quit loses.
 bool PrefsChangedSinceSaved();
 // DoSavePrefs on "Default.prf" in usrstuff, after a settings dialog's OK; a failure is told
-// (CannotSavePrefsNote).
+// (CannotSavePrefsNote), a stop by a quit signal left to the quit.
 void SavePrefsToDefault();
 // Why the preferences could not be saved at path after a failure with the system error
 // number `error`: the system's reason, that the path is too long for the path buffers, or,

@@ -417,8 +417,11 @@ TEST_F(LoopListWindowTest, AListChangedOnDiskSinceItWasReadIsNotWrittenOver) {
         }
         headless::ResetHeadless();
         headless::SetMessageStream(nullptr);
+        ClearFailedWrites();
         ClickLine(slot, 0);
         EXPECT_NE(gRebuiltLoop.FF, 0.0f) << "the loop is applied all the same";
+        // Scores not written, as a refused save: a run without a screen ends with a failure.
+        EXPECT_TRUE(AnyWriteFailed());
         ASSERT_EQ(headless::Messages().size(), 1u);
         EXPECT_EQ(headless::Messages()[0], "The scores of the loop could not be written into the "
                                            "list " +

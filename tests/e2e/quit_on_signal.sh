@@ -1,9 +1,11 @@
 #!/bin/bash
 # End-to-end runs of the desktop program asked to quit by a signal, whatever it shows: its
 # open chooser (started without a document), the splash window, an alert, an open menu, a
-# long load. Each time it must end within a second or two by the road of Quit: the
-# preferences and recent files saved, its temporary folder removed; status 0 when it was
-# at rest (waiting for the user), 2 when the signal stopped its work (the long load).
+# long load, the wait for the lock of usrstuff that another program holds. Each time it must
+# end within a second or two by the road of Quit: the preferences and recent files saved (none
+# written without the lock), its temporary folder removed; status 0 when it was at rest
+# (waiting for the user), 2 when the signal stopped its work (the long load, the save that
+# waited for the lock).
 # SIGTERM, SIGINT and SIGHUP alike (a closed terminal sends SIGHUP).
 #
 #   quit_on_signal.sh PATH/TO/ormex
@@ -81,4 +83,39 @@ start "${docs[@]}"
 # The signal comes while the documents are being opened: once the first graphic window is up.
 wait_window ' x [0-9]+ \)$' > /dev/null || fail "no graphic window during the long load"
 signal_quits TERM "a long load" 2
+
+# 6. The wait for the lock of usrstuff, which another program holds, to save the recent files
+# after a load: the signal ends the wait, nothing is written without the lock, and the status
+# says that the signal stopped work (the program would otherwise wait five seconds for each of
+# the saves of its recent files and preferences, then write without the lock).
+rm -f "$WORK/usrstuff/Default.prf" "$WORK/usrstuff/recfiles.ini"
+# This shell holds the lock, on a descriptor of the folder that the program does not inherit.
+exec {HOLDER}< "$WORK/usrstuff"
+flock -x -n "$HOLDER" || fail "the lock of usrstuff cannot be taken"
+# Whether the program holds usrstuff open as a folder to lock (open for reading, not as a mere
+# path: the start looks at its folders through such paths).
+waits_for_lock() {
+    local fd flags
+    for fd in /proc/"$PID"/fd/*; do
+        [ "$(readlink "$fd" 2>/dev/null)" = "$WORK/usrstuff" ] || continue
+        flags=$(awk '/^flags:/ {print $2}' "/proc/$PID/fdinfo/${fd##*/}" 2>/dev/null) || continue
+        [ -n "$flags" ] && [ $((8#$flags & 8#10000000)) -eq 0 ] && return 0
+    done
+    return 1
+}
+waits_for_lock_still() { waits_for_lock && sleep 0.2 && waits_for_lock; }
+start "$WORK/1ubi.pdb.gz" {HOLDER}<&-
+poll waits_for_lock_still || fail "the program never waited for the lock of usrstuff"
+signal_and_wait TERM
+kill -0 "$PID" 2>/dev/null && fail "the lock wait: still running ${E2E_TIMEOUT} s after SIGTERM"
+rc=0
+wait "$PID" || rc=$?
+PID=""
+echo "the lock wait: TERM ended the program after $SIGNAL_CPU_MS ms of processor time ($SIGNAL_WALL_MS ms on the clock)"
+[ "$rc" -eq 2 ] || fail "the lock wait: exit status $rc after TERM (not 2)"
+# Two seconds is the program's target; what is asserted is that it did not wait out the lock.
+[ "$SIGNAL_WALL_MS" -lt 5000 ] || fail "the lock wait: TERM took $SIGNAL_WALL_MS ms"
+[ -e "$WORK/usrstuff/recfiles.ini" ] && fail "the lock wait: the recent files were written without the lock"
+if ls -d "$WORK"/temp/run-* > /dev/null 2>&1; then fail "the lock wait: the temporary folder is left"; fi
+exec {HOLDER}<&-
 echo "PASS: every signal quits the program by the road of Quit"

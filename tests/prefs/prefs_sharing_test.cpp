@@ -5,11 +5,19 @@
 #include "prefs/prefs.h"
 #include "prefs_test_util.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
+
+#include "core/folders.h"
+#include "core/write_failures.h"
+#include "platform/atomic_file.h"
+#include "platform/platform.h"
 
 namespace ormex {
 namespace {
@@ -147,6 +155,48 @@ TEST_F(PrefsSharing, AnotherFileIsWrittenWhole) {
     gRockStep = mine;
     ASSERT_EQ(ReadPrefs(other.c_str()), 0u);
     EXPECT_DOUBLE_EQ(gRockStep, 1.5);
+}
+
+// A quit signal while another run holds the lock of the folder: the save is given up at once,
+// nothing is written (not even without the lock) and the changes stay unsaved for the quit
+// to say; a settings dialog's save says nothing then (the quit does). Once the lock is free,
+// the save goes on, the signal still pending.
+TEST_F(PrefsSharing, AQuitSignalInTheWaitForTheLockWritesNothing) {
+    const std::string path = PathOf("Default.prf");
+    std::string notice;
+    ReadOrCreatePrefs(path.c_str(), &notice);
+    SetFolderPath(kFolderUsrStuff, dir.c_str());
+    gUsrStuffParID = kFolderUsrStuff;
+    const std::string before = test::ReadAll(path);
+    gRockStep = 7.5;
+    const int holder = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+    // The signal is pending from here and cleared at the end of the test, whatever fails.
+    struct QuitSignalRaised {
+        QuitSignalRaised() {
+            InstallQuitSignalHandlers();
+            std::raise(SIGTERM);
+        }
+        ~QuitSignalRaised() {
+            ClearQuitSignal();
+            for (int s : {SIGTERM, SIGINT, SIGHUP})
+                std::signal(s, SIG_DFL);
+        }
+    } raised;
+    ASSERT_TRUE(QuitSignalPending());
+    ClearFailedWrites();
+    EXPECT_EQ(DoSavePrefs(path.c_str()), kSaveStoppedByQuitSignal);
+    SavePrefsToDefault();
+    EXPECT_FALSE(AnyWriteFailed()) << "the dialog's save left it to the quit";
+    EXPECT_EQ(test::ReadAll(path), before);
+    EXPECT_TRUE(PrefsChangedSinceSaved());
+    close(holder);
+    EXPECT_EQ(DoSavePrefs(path.c_str()), 0u);
+    EXPECT_FALSE(PrefsChangedSinceSaved());
+    ResetAllGlobals();
+    ASSERT_EQ(ReadPrefs(path.c_str()), 0u);
+    EXPECT_DOUBLE_EQ(gRockStep, 7.5);
 }
 
 } // namespace
