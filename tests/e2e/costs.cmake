@@ -55,7 +55,7 @@ set(ormex_e2e_costs
   quit_during_loop_build 25
   quit_during_surface 12
   quit_from_menu 8
-  quit_on_signal 13
+  quit_on_signal 23
   ramachandran_placement 11
   ramachandran_torsion_drag 25
   recent_sequence_kind 25
