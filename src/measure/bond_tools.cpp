@@ -121,10 +121,15 @@ u32 DoLigatePick() {
         return EnterPickTool(kLigateCode, "Pick atom (or hit 'esc')");
     const PickRecord &p = gPickAtom[0];
     if (PickedGroup(p)) {
-        // the links with the previous and with the next residue, each as DoLigate makes it
-        SaveLayerForUndo(p.layer);
-        if (p.group > 0) DoLigate(p.layer, static_cast<u16>(p.group - 1), 1);
-        DoLigate(p.layer, p.group, 1);
+        // the links with the previous and with the next residue, each as DoLigate makes it;
+        // a residue linked already both ways changes nothing, and the undo kept before stays
+        const bool previous =
+            p.group > 0 && LigateWouldLink(p.layer, static_cast<u16>(p.group - 1));
+        if (previous || LigateWouldLink(p.layer, p.group)) {
+            SaveLayerForUndo(p.layer);
+            if (previous) DoLigate(p.layer, static_cast<u16>(p.group - 1), 1);
+            DoLigate(p.layer, p.group, 1);
+        }
     }
     LeavePickTool();
     gMustRedrawWindow |= kRedrawGraphic;

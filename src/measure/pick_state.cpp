@@ -29,9 +29,11 @@ void ResetPickState() {
 }
 GlobalResetRegistrar gResetPickState(&ResetPickState, 60);
 
-// Picks never refer to a layer that goes.
+// Picks never refer to a layer that goes, and no answer about one stays: a layer destroyed
+// leaves pick mode whether or not a tool waits, so an answer a tool kept when it ended
+// ("HET group has no connections") goes with the layers closed.
 void LeavePickMode(i16) {
-    if (gWait4AtomSelection != kNoPick || gWait4AtomSelectionFunc != kNoPick) KillSelectionMode();
+    KillSelectionMode();
 }
 
 // The picks follow the groups of their layer; a pending tool whose picked group went ends.

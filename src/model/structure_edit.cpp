@@ -141,16 +141,20 @@ u16 TransferHETATM(i16 dest, i16 src) {
 }
 
 // ---------------------------------------------------------------- linking residues
+bool LigateWouldLink(i16 layer, u16 g) {
+    const GroupRecord *G = GroupOf(layer, g);
+    const GroupRecord *N = GroupOf(layer, static_cast<u32>(g) + 1);
+    if (!G || !N) return false;
+    if (N->chain != G->chain || N->kind > 'Y' || (N->flags & kTerminalPseudo)) return false;
+    return !(G->flags & kGroupBondedNext) || !(N->flags & kGroupBondedPrev);
+}
+
 void DoLigate(i16 layer, u16 g, u8 rebuildOxygen) {
-    GroupRecord *G = GroupOf(layer, g);
-    GroupRecord *N = GroupOf(layer, static_cast<u32>(g) + 1);
-    if (!G || !N) return;
-    if (N->chain != G->chain || N->kind > 'Y' || (N->flags & kTerminalPseudo)) return;
-    bool changed = false;
-    if (!(G->flags & kGroupBondedNext)) G->flags |= kGroupBondedNext, changed = true;
-    if (!(N->flags & kGroupBondedPrev)) N->flags |= kGroupBondedPrev, changed = true;
-    if (changed) PDB[layer].flags &= ~static_cast<u32>(kLayerNothin);
-    if (changed && rebuildOxygen) {
+    if (!LigateWouldLink(layer, g)) return;
+    GroupOf(layer, g)->flags |= kGroupBondedNext;
+    GroupOf(layer, static_cast<u32>(g) + 1)->flags |= kGroupBondedPrev;
+    PDB[layer].flags &= ~static_cast<u32>(kLayerNothin);
+    if (rebuildOxygen) {
         f64 out[3];
         fixOxygen(out, layer, g);
     }

@@ -34,6 +34,9 @@ u16 TransferHETATM(i16 dest, i16 src);
 // has another chain, is not an amino acid or is a terminal pseudo-group. When a flag was
 // new and rebuildOxygen is set, the carbonyl oxygen of g is rebuilt.
 void DoLigate(i16 layer, u16 group, u8 rebuildOxygen);
+// Whether DoLigate(layer, group, ...) would set a flag: group + 1 may be linked to group and
+// the two are not linked both ways yet.
+bool LigateWouldLink(i16 layer, u16 group);
 
 // Adds an explicit bond from atom aA of gA to atom aB of gB, stored in gA's list, unless one
 // already joins them (in either list), the two are one atom, or either atom does not exist.

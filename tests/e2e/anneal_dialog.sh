@@ -5,7 +5,8 @@
 # band of the dialog is, pixel for pixel, the helper e2e_dialog_text's drawing of the whole
 # word at that place in a dialog of the same size (a label cut by its item, or with a field
 # over its end, differs). Escape cancels the dialog: no annealing runs and no note about
-# its result files comes.
+# its result files comes, but the layer was prepared before the dialog: its polar hydrogens
+# are drawn (the loading preferences show a layer's hydrogens).
 #
 #   anneal_dialog.sh PATH/TO/ormex
 set -euo pipefail
@@ -19,6 +20,7 @@ start_on "$DOC"
 move_load_log 800
 
 command_key "$GRAPHIC" ctrl+a
+shot_view "$WORK/before.png"
 # Tools (the fifth title) > Fix Selected Sidechains (row 11) > Simulated Annealing (row 3).
 choose_row 4 11 3
 DIALOG=$(wait_window '^Simulated Annealing$') || fail "the annealing dialog did not open"
@@ -48,5 +50,9 @@ wait_idle "$DIALOG"
 xdotool key Escape
 wait_gone '^Simulated Annealing$' "Escape did not close the annealing dialog"
 expect_no_note "a cancelled annealing dialog"
+shot_view "$WORK/after.png"
+HYDROGENS=$(changed_pixels "$WORK/before.png" "$WORK/after.png")
+echo "the view changed by $HYDROGENS pixels"
+[ "$HYDROGENS" -ge 100 ] || fail "no polar hydrogens are drawn after Simulated Annealing"
 end_program
-echo "PASS: the annealing dialog shows its stage labels whole; a cancel says nothing"
+echo "PASS: the annealing dialog shows its stage labels whole; a cancel says nothing; the hydrogens were placed first"

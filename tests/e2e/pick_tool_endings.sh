@@ -2,7 +2,9 @@
 # End-to-end run under Xvfb with openbox of two ways a pick tool ends, looked at in the tool
 # window. The bond-rotation tool picked on a lone zinc ion (a hetero group without bonds)
 # ends, and its answer "HET group has no connections" stays in the strip, beside the idle
-# prompt. Then with ubiquitin loaded, the distance tool waits for its second atom when
+# prompt. With ubiquitin opened beside the ion, File > Close All Layers closes both, and
+# ubiquitin opened again from the menu bar shows the idle strip: the answer went with the
+# layers. Then the distance tool waits for its second atom when
 # KeldaModel > Move Current Layer into Raw Sequence section makes the layer the raw
 # sequence: the tool ends there (the palette and the strip as with no tool), and a click on
 # an atom measures nothing.
@@ -52,12 +54,30 @@ echo "red text of the strip ends at x $IDLE_END idle, at x $ZINC_END after the p
 [ "$ZINC_END" -ge $((IDLE_END + 100)) ] ||
     fail "the strip shows no answer after the pick on a hetero group without bonds"
 
-# Ubiquitin (File > Open PDB File) becomes the current layer; the view centred on the CA of
-# its first residue.
+# Ubiquitin (File > Open PDB File) opened beside the ion, then File > Close All Layers (row
+# 12) closes both layers and the program's windows but the menu bar.
 command_key "$GRAPHIC" ctrl+o
 answer_chooser "Open" "$WORK/1ubi.pdb.gz"
 move_load_log 800
 dismiss_notes
+choose_row 0 12
+wait_gone_id "$TOOL"
+expect_no_note "File > Close All Layers"
+
+# Ubiquitin opened again from the menu bar (File > Open PDB File..., row 1): the new tool
+# window's strip shows the idle prompt alone.
+choose_row 0 1
+answer_chooser "Open" "$WORK/1ubi.pdb.gz"
+wait_view
+move_load_log 800
+xdotool mousemove --window "$TOOL" 600 50
+tool_shot reopened
+read -r _ REOPENED_END <<< "$(strip_red reopened)"
+echo "red text of the strip ends at x $REOPENED_END after Close All Layers and a new load"
+[ "$REOPENED_END" -le $((IDLE_END + 10)) ] ||
+    fail "the answer of the refused rotation is still in the strip after Close All Layers"
+
+# The view centred on the CA of ubiquitin's first residue.
 key_in_view Right
 # The distance button twice: the tool starts and ends, leaving the strip and palette idle.
 click_in "$TOOL" "$DISTANCE_X" 19
@@ -83,4 +103,4 @@ tool_shot clicked
 
 kill -0 "$PID" 2>/dev/null || fail "the program ended"
 end_program
-echo "PASS: a refused rotation keeps its answer, a move into the raw sequence ends the waiting tool"
+echo "PASS: a refused rotation keeps its answer until its layers are closed, a move into the raw sequence ends the waiting tool"

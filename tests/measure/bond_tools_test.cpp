@@ -226,14 +226,18 @@ TEST_F(BondToolsTest, LigateLinksWithinTheChainOnly) {
         }
         EXPECT_LAYER_CONSISTENT(l);
     }
-    // a residue whose links are set: nothing changes, no oxygen is rebuilt
+    // a residue whose links are set: nothing changes, no oxygen is rebuilt, no undo step is
+    // recorded (the one before stays)
     for (u32 g = 0; g < L.nbGroups; ++g)
         L.groups[g]->flags = flags[g];
     L.groups[30]->coords()[3][0] += 1.0;
     const f64 o = L.groups[30]->coords()[3][0];
+    ClearUndo();
     DoLigatePick();
     Pick(&DoLigatePick, l, 31, 1);
     EXPECT_EQ(L.groups[30]->coords()[3][0], o);
+    EXPECT_EQ(UndoCode, 0);
+    EXPECT_EQ(gWait4AtomSelection, kNoPick) << "the tool still leaves";
 }
 
 } // namespace

@@ -27,6 +27,7 @@
 #include "core/folders.h"
 #include "core/undo.h"
 #include "dialogs/matrix_dialog.h"
+#include "measure/pick.h"
 #include "model/mutation_state.h"
 #include "model/records.h"
 #include "model/rotolib.h"
@@ -286,6 +287,20 @@ const UndoCase kEveryChange[] = {
      [](const std::string &) {
          SelectResidues(0, 40, 50);
          ChooseItem(kMenuFixSidechains, 1); // Fix Selected Sidechains
+     }},
+    // a pick of the ligate tool that links nothing (a residue linked both ways) is no step:
+    // Edit > Undo still undoes the change before it
+    {"Fix Selected Sidechains, then a ligate pick that links nothing", 40,
+     [](const std::string &) {
+         SelectResidues(0, 40, 50);
+         ChooseItem(kMenuFixSidechains, 1); // Fix Selected Sidechains
+         ChooseItem(kMenuBuild, 6);         // Ligate Backbone
+         ASSERT_EQ(gWait4AtomSelectionFunc, 22);
+         const u16 g = Residue(0, 30);
+         const f64 *ca = PDB[0].groups[g]->coords()[1];
+         gPickAtom[0] = PickRecord{0, ca[0], ca[1], ca[2], g, 1};
+         RunPickTool(22, false);
+         ASSERT_EQ(gWait4AtomSelectionFunc, kNoPick);
      }},
     {"residues pasted onto another layer", 40,
      [](const std::string &) {

@@ -8,6 +8,7 @@
 #include "app/menus.h"
 #include "core/alerts.h"
 #include "core/redraw.h"
+#include "energy/polar_h.h"
 #include "measure/modelling_tools.h"
 #include "measure/pick.h"
 #include "model/bbox.h"
@@ -59,15 +60,24 @@ void ShowAnnealingNote(i32 runs, const std::vector<std::string> &written) {
     ShowMessage(text.c_str(), 0);
 }
 
+// The exhaustive search and the annealing first give the current layer its C-terminal
+// oxygens and its polar hydrogens (with the N-terminal groups these bring); false when the
+// user stopped the placement of the hydrogens, which ends the command.
+bool PrepareCurrentLayer() {
+    DoAddOXT(currentControlLayer);
+    DoAddPolarH(currentControlLayer);
+    return !PolarHydrogensStopped();
+}
+
 void DoFixSidechainsSubMenu(u16 item) {
     const bool shift = ShiftHeld();
     // A pending mutation is accepted and a pending rotation settled first: the optimisers'
     // placements are final.
     SettlePendingToolChanges();
     const std::vector<i16> layers = ChosenLayers(shift);
-    // A change of one layer can be undone in one step (the terminal oxygens the exhaustive
-    // search and the annealing add to the current layer included); the undo keeps a single
-    // layer, so a change of several layers has none.
+    // A change of one layer can be undone in one step (the terminal groups and hydrogens the
+    // exhaustive search and the annealing add to the current layer included); the undo keeps
+    // a single layer, so a change of several layers has none.
     const i16 only = item == 3 ? currentControlLayer : layers.size() == 1 ? layers[0] : -1;
     if (LayerInStack(only) && (item == 1 || only == currentControlLayer)) SaveLayerForUndo(only);
     std::vector<std::string> written;
@@ -77,13 +87,12 @@ void DoFixSidechainsSubMenu(u16 item) {
             DoFixSelectedSidechains(l, 0, PDB[l].nbGroups, 1);
         break;
     case 2:
-        if (LayerInStack(currentControlLayer)) DoAddOXT(currentControlLayer);
+        if (LayerInStack(currentControlLayer) && !PrepareCurrentLayer()) break;
         for (i16 l : layers)
             OptimiseSidechains(l);
         break;
     case 3:
-        if (!LayerInStack(currentControlLayer)) break;
-        DoAddOXT(currentControlLayer);
+        if (!LayerInStack(currentControlLayer) || !PrepareCurrentLayer()) break;
         ShowAnnealingNote(MetropolisOptimiseSidechains(currentControlLayer, &written), written);
         break;
     default:

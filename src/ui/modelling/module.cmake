@@ -1,2 +1,2 @@
 # The side-chain commands of the menus and the annealing dialog (they need the frame).
-set(ORMEX_MODULE_DEPS app dialogs measure modelling model core settings platform)
+set(ORMEX_MODULE_DEPS app dialogs energy measure modelling model core settings platform)

@@ -1,11 +1,17 @@
 // Tools > Fix Selected Sidechains: one undo step puts the layer back as it was.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <string>
 #include <vector>
 
+#include "app/events.h"
 #include "app/menu_commands.h"
 #include "core/undo.h"
+#include "energy/polar_h.h"
+#include "installed_folders.h"
+#include "model/terminal_groups.h"
 #include "modelling/sidechain_fixture.h"
 #include "modelling/sidechain_opt.h"
 #include "platform/headless/headless.h"
@@ -17,7 +23,29 @@ namespace {
 
 using namespace sidechain_test;
 
-class FixSidechainsMenuTest : public SidechainTest {};
+class FixSidechainsMenuTest : public SidechainTest {
+  protected:
+    // The installed force field's files: the searches' preparation places polar hydrogens.
+    void SetUp() override {
+        SidechainTest::SetUp();
+        UseInstalledDataFolders();
+    }
+};
+
+// The groups of a layer marked as terminal pseudo-groups (flag), and its hydrogen names.
+u32 CountGroups(i16 l, u32 flag) {
+    u32 n = 0;
+    for (u16 g = 0; g < PDB[l].nbGroups; ++g)
+        n += (PDB[l].groups[g]->flags & flag) ? 1 : 0;
+    return n;
+}
+std::vector<std::string> HydrogenNames(i16 l) {
+    std::vector<std::string> names;
+    for (u32 h = 0; h < PDB[l].nbHydrogens; ++h)
+        names.push_back(std::to_string(PDB[l].hydrogens[h].group) + ":" +
+                        std::string(PDB[l].hydrogens[h].name, 4));
+    return names;
+}
 
 TEST_F(FixSidechainsMenuTest, EachItemCanBeUndoneInOneStep) {
     for (u16 item = 1; item <= 3; ++item) {
@@ -36,6 +64,7 @@ TEST_F(FixSidechainsMenuTest, EachItemCanBeUndoneInOneStep) {
         for (u16 g = 0; g < PDB[0].nbGroups; ++g)
             before.push_back(ResidueSnapshot::Of(0, g));
         const u16 groupsBefore = PDB[0].nbGroups;
+        const u32 hydrogensBefore = PDB[0].nbHydrogens;
 
         const MenuCommand *c = FindMenuCommand(54, static_cast<i16>(item));
         ASSERT_NE(c, nullptr);
@@ -45,8 +74,12 @@ TEST_F(FixSidechainsMenuTest, EachItemCanBeUndoneInOneStep) {
             changed = !(ResidueSnapshot::Of(0, g) == before[g]);
         ASSERT_TRUE(changed) << "the item changed nothing to undo";
 
+        if (item > 1) {
+            ASSERT_GT(PDB[0].nbHydrogens, 0u) << "the polar hydrogens were placed";
+        }
         DoBiDoUndo();
-        ASSERT_EQ(PDB[0].nbGroups, groupsBefore) << "the terminal oxygen is gone again";
+        ASSERT_EQ(PDB[0].nbGroups, groupsBefore) << "the terminal groups are gone again";
+        EXPECT_EQ(PDB[0].nbHydrogens, hydrogensBefore);
         for (u16 g = 0; g < groupsBefore; ++g)
             EXPECT_TRUE(ResidueSnapshot::Of(0, g) == before[g]) << "group " << g;
         ClearMenuCommands();
@@ -105,6 +138,89 @@ TEST_F(FixSidechainsMenuTest, TheAnnealingNoteComesOnlyAfterARunAndNamesItsFiles
         ClearMenuCommands();
         InstallAnnealDialog(nullptr);
     }
+}
+
+} // namespace
+} // namespace ormex
+
+namespace ormex {
+namespace {
+
+// Exhaustive Search and Simulated Annealing first give the current layer its C-terminal
+// oxygen and its polar hydrogens (with the N-terminal group), whatever the search then does:
+// with nothing selected, with the schedule dialog cancelled, and with Shift (then only the
+// current layer is prepared). With nothing to search the layer ends exactly as the two
+// preparations leave a copy of it.
+TEST_F(FixSidechainsMenuTest, TheSearchesPrepareTheCurrentLayerFirst) {
+    struct Case {
+        const char *what;
+        u16 item;
+        bool shift;
+    };
+    for (const Case &k : {Case{"exhaustive search, nothing selected", 2, false},
+                          Case{"annealing, schedule dialog cancelled", 3, false},
+                          Case{"exhaustive search with Shift over two layers", 2, true}}) {
+        SCOPED_TRACE(k.what);
+        ResetToStartState();
+        SetUp();
+        ClearMenuCommands();
+        RegisterSidechainMenuCommands();
+        InstallAnnealDialog([] { return static_cast<i16>(1); });
+        // Layers 0 and 1 the same entry; layer 2 another copy prepared by hand.
+        for (int copy = 0; copy < 3; ++copy)
+            ASSERT_TRUE(LoadStructure(Fixture("1ubi.pdb.gz")));
+        ASSERT_EQ(nbLayer, 2);
+        DoAddOXT(2);
+        ASSERT_EQ(DoAddPolarH(2), 0);
+        ASSERT_GT(PDB[2].nbHydrogens, 0u);
+        PDB[2].flags &= ~static_cast<u32>(kLayerMarked);
+        currentControlLayer = 1;
+        ASSERT_EQ(PDB[1].nbHydrogens, 0u);
+        ASSERT_EQ(CountGroups(1, kGroupHHT), 0u);
+
+        gEvent.modifiers = k.shift ? kShiftKey : 0;
+        FindMenuCommand(54, static_cast<i16>(k.item))->handler(k.item);
+        gEvent.modifiers = 0;
+
+        EXPECT_EQ(CountGroups(1, kGroupOXT), 1u) << "the C-terminal oxygen (read from the file)";
+        EXPECT_EQ(CountGroups(1, kGroupHHT), 1u) << "the N-terminal group";
+        ASSERT_EQ(PDB[1].nbGroups, PDB[2].nbGroups);
+        EXPECT_EQ(HydrogenNames(1), HydrogenNames(2)) << "the polar hydrogens";
+        for (u16 g = 0; g < PDB[1].nbGroups; ++g)
+            ASSERT_TRUE(ResidueSnapshot::Of(1, g) == ResidueSnapshot::Of(2, g)) << "group " << g;
+        EXPECT_EQ(PDB[0].nbHydrogens, 0u) << "another layer is not prepared";
+        EXPECT_EQ(CountGroups(0, kGroupHHT), 0u);
+        ClearMenuCommands();
+        InstallAnnealDialog(nullptr);
+    }
+}
+
+// A stop (here a quit signal) while the hydrogens are placed ends the command there: the
+// search does not start, and no side chain moves.
+TEST_F(FixSidechainsMenuTest, AStopWhileTheHydrogensArePlacedEndsTheCommandBeforeTheSearch) {
+    ClearMenuCommands();
+    RegisterSidechainMenuCommands();
+    ASSERT_TRUE(LoadStructure(Fixture("1ubi.pdb.gz")));
+    currentControlLayer = 0;
+    for (u16 g : {2, 4, 14})
+        PDB[0].groups[g]->flags |= kGroupSelected;
+    std::vector<ResidueSnapshot> before;
+    for (u16 g : {2, 4, 14})
+        before.push_back(ResidueSnapshot::Of(0, g));
+    InstallQuitSignalHandlers();
+    std::raise(SIGTERM);
+    FindMenuCommand(54, 2)->handler(2);
+    const bool stopped = PolarHydrogensStopped();
+    ClearQuitSignal();
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+        std::signal(sig, SIG_DFL);
+    EXPECT_TRUE(stopped);
+    // The selected residues, now one group further on (the N-terminal group came first).
+    ASSERT_EQ(CountGroups(0, kGroupHHT), 1u);
+    int i = 0;
+    for (u16 g : {3, 5, 15})
+        EXPECT_TRUE(ResidueSnapshot::Of(0, g) == before[i++]) << "group " << g;
+    ClearMenuCommands();
 }
 
 } // namespace
