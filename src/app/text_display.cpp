@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "align/matrix.h"
 #include "app/text_windows.h"
 #include "core/fileutil.h"
 #include "maps/fragment_fit.h"
@@ -147,14 +148,17 @@ void DrawLoopHeader(u16 slot, Canvas &c, i32 y) {
         for (int k = 0; k < 4; ++k)
             myfgets(t.file, segment);
         std::fseek(t.file, keep, SEEK_SET);
+        // The match line: the similarity mark of each letter of the segment against the
+        // candidate's letter at the same place, then the summed substitution score (the marks
+        // and the sum of the alignment window's similarity line).
         std::string match;
-        i32 same = 0;
+        u32 sum = 0;
         for (size_t k = 0; segment[k]; ++k) {
-            const bool identical = k < sizeof r.sequence && r.sequence[k] == segment[k];
-            match += identical ? '|' : ' ';
-            same += identical ? 1 : 0;
+            const u8 candidate = k < sizeof r.sequence ? static_cast<u8>(r.sequence[k]) : 0;
+            match +=
+                static_cast<char>(evalSimilarity(static_cast<u8>(segment[k]), candidate, &sum));
         }
-        match += " (" + Long(same) + ")";
+        match += " (" + Long(static_cast<i32>(sum)) + ")";
         DrawText(c, 10, y, segment, blue);
         DrawText(c, right - 200, y, "clash score:" + Long(r.clashScore), colourOf(3));
         DrawText(c, right - 100, y, "bad  G->X:" + Long(r.badGX), blue);

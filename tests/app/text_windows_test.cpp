@@ -36,6 +36,8 @@
 #include "model/records.h"
 #include "model/selection.h"
 #include "model/view.h"
+#include "modelling/loop_geometry.h"
+#include "modelling/tools_state.h"
 #include "platform/backend.h"
 #include "platform/headless/headless.h"
 #include "settings/settings.h"
@@ -1144,6 +1146,42 @@ TEST_F(TextWindowTest, LoadingByPathOpensTheLogWithoutTheSharedPathBuffer) {
     EXPECT_EQ(gRecentFiles[0].kind, 'P');
     EXPECT_STREQ(gPathAndFilename, "left alone");
     EXPECT_EQ(gBusy, 0u);
+}
+
+// The header of a loop-database list matches the segment being rebuilt (the file's fourth
+// line) with the candidate applied last: one similarity mark per letter of the segment and
+// the summed substitution score. The marks and sums of the default matrix: L I ':' 2, A G
+// ':' 1, W C ' ' -5, K K '|' 4, A X ' ' 0 (X counts nothing), D past the candidate's end ' '.
+TEST_F(TextWindowTest, ALoopDatabaseHeaderMarksSimilarityAndSumsTheScore) {
+    // The segment LAWKAD between two glycine anchors, backbone only.
+    std::string chain;
+    int serial = 1, g = 0;
+    for (const char *res : {"GLY", "LEU", "ALA", "TRP", "LYS", "ALA", "ASP", "GLY"}) {
+        for (const char *a : {"N", "CA", "C", "O"})
+            chain += Atom(serial++, a, res, 'A', g + 1,
+                          3.8 * g + (a[0] == 'C' ? 1 : 0) + (a[0] == 'O' ? 1.5 : 0),
+                          a[0] == 'O' ? 1.2 : 0, 0);
+        ++g;
+    }
+    LoadPdb(chain + "END\n");
+    char distance[32];
+    std::snprintf(distance, sizeof distance, "%.3f", AnchorDistance(0, 0, 7));
+    const int slot =
+        Open(Write("loops.txt", std::string("#Loop         3. ormex 260\n#\n#\n"
+                                            "LAWKAD\n1 2\n") +
+                                    distance + "\n1a3a A    1 IGCKX  1.50! 0 0 0 0 16 0.4\n"));
+    ASSERT_GE(slot, 0);
+    ASSERT_EQ(textFile[slot].kind, kTextLoopDB);
+    const RebuiltLoopState kept = gRebuiltLoop;
+    std::memset(gRebuiltLoop.sequence, 0, sizeof gRebuiltLoop.sequence);
+    std::memcpy(gRebuiltLoop.sequence, "IGCKX", 5);
+    const std::vector<std::string> texts =
+        TextsDrawnAt(textWind[slot].window, 10, [&] { DisplayText(static_cast<u16>(slot), 0); });
+    gRebuiltLoop = kept;
+    ASSERT_GE(texts.size(), 3u);
+    EXPECT_EQ(texts[0], "LAWKAD");
+    EXPECT_EQ(texts[1], ":: |   (2)");
+    EXPECT_EQ(texts[2], "IGCKX");
 }
 
 } // namespace
