@@ -121,6 +121,23 @@ bool FieldCoordinate(const char *line, std::size_t len, std::size_t from, std::s
     return true;
 }
 
+// The fields of an atom line: x, y and z (columns 1-10, 11-20, 21-30), the element symbol
+// from column 32 on; false when the line is no atom line.
+bool ReadAtomLine(const char *line, std::size_t len, MolAtom *a) {
+    return FieldCoordinate(line, len, 0, 10, &a->xyz[0]) &&
+           FieldCoordinate(line, len, 10, 10, &a->xyz[1]) &&
+           FieldCoordinate(line, len, 20, 10, &a->xyz[2]) && len >= 32 &&
+           std::sscanf(line + 31, "%3s", a->symbol) == 1;
+}
+bool IsAtomLine(const std::string &line) {
+    MolAtom a{};
+    return ReadAtomLine(line.c_str(), line.size(), &a);
+}
+bool IsBondLine(const std::string &line) {
+    long a = 0, b = 0, type = 0;
+    return ReadBondLine(line.c_str(), line.size(), &a, &b, &type);
+}
+
 bool StartsWith(const char *line, const char *word) {
     return std::strncmp(line, word, std::strlen(word)) == 0;
 }
@@ -252,19 +269,20 @@ class MolFileReader {
             return Damaged(*rec,
                            "its counts line (line " + std::to_string(line_) + ") is not valid");
         for (long i = 0; i < nAtoms; ++i) {
+            if (NextMoleculeCuts(&IsAtomLine))
+                return CutByNextMolecule(*rec, LinesOf(i, nAtoms, "atom"));
             if (!ReadLine(line, &len)) return CutShort(*rec);
             if (EndsRecord(line)) return EndedEarly(*rec, LinesOf(i, nAtoms, "atom"));
             MolAtom a{};
-            if (!FieldCoordinate(line, len, 0, 10, &a.xyz[0]) ||
-                !FieldCoordinate(line, len, 10, 10, &a.xyz[1]) ||
-                !FieldCoordinate(line, len, 20, 10, &a.xyz[2]) || len < 32 ||
-                std::sscanf(line + 31, "%3s", a.symbol) != 1)
+            if (!ReadAtomLine(line, len, &a))
                 return Damaged(*rec, "atom line " + std::to_string(i + 1) + " (line " +
                                          std::to_string(line_) + ") is not valid");
             rec->atoms.push_back(a);
         }
         long repeats = 0, firstRepeat = 0;
         for (long i = 0; i < nBonds; ++i) {
+            if (NextMoleculeCuts(&IsBondLine))
+                return CutByNextMolecule(*rec, LinesOf(i, nBonds, "bond"));
             if (!ReadLine(line, &len)) return CutShort(*rec);
             if (EndsRecord(line)) return EndedEarly(*rec, LinesOf(i, nBonds, "bond"));
             long a = 0, b = 0, type = 0;
@@ -426,6 +444,21 @@ class MolFileReader {
     // record begins on the next line.
     RecordRead EndedEarly(const MolRecord &rec, const std::string &where) {
         Note(rec, "it ends (\"$$$$\" on line " + std::to_string(line_) + ") " + where +
+                      "; the record was left out");
+        return RecordRead::kSkip;
+    }
+    // Whether the record in progress is cut before the next line: that line cannot be one of
+    // its lines (isOwn says it is none) and a molecule begins there (a counts line of version
+    // V2000 three lines on: the lines of a damaged atom or bond block may hold anything).
+    bool NextMoleculeCuts(bool (*isOwn)(const std::string &)) {
+        const std::string *next = Peek(0);
+        return next && !EndsRecord(next->c_str()) && !isOwn(*next) && MoleculeBegins(false);
+    }
+    // The record is cut where the next molecule begins, on the line after the last one read:
+    // it is left out, and that molecule is read as the next record, whole.
+    RecordRead CutByNextMolecule(const MolRecord &rec, const std::string &where) {
+        Note(rec, "it is cut " + where + " (its last line is line " + std::to_string(line_) +
+                      "): the next molecule begins on line " + std::to_string(line_ + 1) +
                       "; the record was left out");
         return RecordRead::kSkip;
     }
