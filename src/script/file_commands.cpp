@@ -74,14 +74,8 @@ std::string ScriptFile::Bind(const std::string &name) {
     const OwnedFd root(open(base_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     PlaceBeneath place;
     if (root.Get() >= 0 && !ResolveBeneath(root.Get(), name, &place) && errno == EXDEV)
-        ScriptFailf("%s: %s: %s.", what_, PathForNote(path).c_str(),
-                    ScriptFileReason(EXDEV).c_str());
+        ScriptFailf("%s: %s: %s.", what_, PathForNote(path).c_str(), SystemReason(EXDEV).c_str());
     return path;
-}
-
-std::string ScriptFileReason(int error) {
-    if (error == EXDEV) return "a link on its way leads out of the folder or names a full path";
-    return SystemReason(error);
 }
 
 namespace {
@@ -130,7 +124,7 @@ bool WriteScriptFile(const std::string &target, const FileWriter &writer) {
         return writerFailed ? 1 : 0;
     });
     if (r != 0 && !writerFailed)
-        ReportFailedWrite(FileNote("Cannot create file", target, ScriptFileReason(errno)).c_str());
+        ReportFailedWrite(FileNote("Cannot create file", target, SystemReason(errno)).c_str());
     return r == 0;
 }
 
@@ -353,8 +347,7 @@ void RunExport(int pattern, const ScriptCommandArgs &args) {
             ReportFailedWrite(
                 ("Cannot write the image " + path + ": the 3D view could not be drawn.").c_str());
         else if (r != 0)
-            ReportFailedWrite(
-                FileNote("Cannot create file", path, ScriptFileReason(errno)).c_str());
+            ReportFailedWrite(FileNote("Cannot create file", path, SystemReason(errno)).c_str());
         return;
     }
     if (pattern <= 9) { // pov [in folder] as <name> [and render]

@@ -48,10 +48,6 @@ class ScriptFile {
     std::vector<std::unique_ptr<FolderBoundName>> bound_;
 };
 
-// The reason a failed open or save of a script's file gives: the system's, said plainly for
-// a way that left the folder of a bound name (a link changed on it meanwhile).
-std::string ScriptFileReason(int error);
-
 // Puts a path into gPathAndFilename for the routines that take it there; a path that does
 // not fit stops the script (FileNameTooLongNote, which names it).
 void PutScriptPath(const std::string &path);
