@@ -448,13 +448,15 @@ TEST_F(MolReaderTest, ARecordCutBeforeItsEndLeavesTheNextRecordsWhole) {
     }
 }
 
-// A record of a real SD file cut inside its atom or bond block, with no "$$$$" line after
-// it, at every line of those blocks of every record that has one after it: the cut record
-// ends where the next molecule begins (its name line cannot be one of the record's lines,
-// and a counts line follows three lines on). The note names the cut record and its last
-// line, and every other record loads whole, the one after the cut too (its name line was
-// taken for an atom or bond line of the cut record, and the rest of it passed over as the
-// cut record's: lost without a word).
+// A record of a real SD file cut inside its header, atom or bond block, with no "$$$$" line
+// after it, at every line from its name line to its last bond line, for each of the first
+// three records that has one after it: the cut record ends where the next molecule begins
+// (its name line cannot be one of the record's atom or bond lines, or in the header the
+// record has no counts line where it should be, and a counts line follows three lines on).
+// The note names the cut record and its last line, and every other record loads whole, the
+// one after the cut too (its name line was taken for an atom or bond line or the counts line
+// of the cut record, and the rest of it passed over as the cut record's: lost without a
+// word).
 TEST_F(MolReaderTest, ARecordCutInsideItsAtomsOrBondsLeavesTheNextRecordWhole) {
     for (const char *file : {"compounds/ligs3d.sdf", "compounds/sample.sdf"}) {
         std::vector<std::string> lines;
@@ -483,14 +485,16 @@ TEST_F(MolReaderTest, ARecordCutInsideItsAtomsOrBondsLeavesTheNextRecordWhole) {
                 t += lines[i];
             return t;
         };
-        for (std::size_t k = 0; k + 1 < recs.size(); ++k) {
+        // The first records of each file (each cut position loads the whole file again).
+        for (std::size_t k = 0; k + 1 < recs.size() && k < 3; ++k) {
             const Rec &r = recs[k];
             const std::string name = PDB[whole].groups[k]->name;
-            // kept: the atom and bond lines the cut record keeps.
-            for (int kept = 0; kept < r.atoms + r.bonds; ++kept) {
+            // kept: the atom and bond lines the cut record keeps; below 0, the record is cut
+            // before its counts line (-3: its name line alone).
+            for (int kept = -3; kept < r.atoms + r.bonds; ++kept) {
                 SCOPED_TRACE(std::string(file) + " record " + std::to_string(k + 1) +
                              ", lines kept: " + std::to_string(kept));
-                const std::size_t cutAt = r.start + 4 + static_cast<std::size_t>(kept);
+                const std::size_t cutAt = r.start + static_cast<std::size_t>(4 + kept);
                 const std::string cut = text(0, cutAt) + text(recs[k + 1].start, lines.size());
                 headless::ResetHeadless();
                 const i16 L = Open(WriteTemp("cut_inside.sdf", cut));
@@ -511,13 +515,14 @@ TEST_F(MolReaderTest, ARecordCutInsideItsAtomsOrBondsLeavesTheNextRecordWhole) {
                 const bool inAtoms = kept < r.atoms;
                 const int read = inAtoms ? kept : kept - r.atoms;
                 const int count = inAtoms ? r.atoms : r.bonds;
+                const std::string where = kept < 0 ? "before its counts line"
+                                                   : "after " + std::to_string(read) + " of its " +
+                                                         std::to_string(count) +
+                                                         (inAtoms ? " atom lines" : " bond lines");
                 const std::size_t last = cutAt; // 1-based number of the last line kept
                 EXPECT_TRUE(Shown("cut_inside.sdf: record " + std::to_string(k + 1) + " (" + name +
-                                  "): it is cut after " + std::to_string(read) + " of its " +
-                                  std::to_string(count) +
-                                  (inAtoms ? " atom lines" : " bond lines") +
-                                  " (its last line is line " + std::to_string(last) +
-                                  "): the next molecule begins on line " +
+                                  "): it is cut " + where + " (its last line is line " +
+                                  std::to_string(last) + "): the next molecule begins on line " +
                                   std::to_string(last + 1) + "; the record was left out"))
                     << (headless::Messages().empty() ? "" : headless::Messages()[0]);
                 // Only the cut record is named.
