@@ -22,6 +22,7 @@
 #include "core/progress.h"
 #include "core/write_failures.h"
 #include "platform/atomic_file.h"
+#include "platform/beneath.h"
 #include "platform/regular_file.h"
 #include "settings/settings.h"
 
@@ -92,7 +93,7 @@ std::string FileNote(const std::string &what, const std::string &path, int error
 }
 
 std::string SystemReason(int error) {
-    return error ? std::string(std::strerror(error)) : std::string("the system gave no reason");
+    return error ? FileErrorText(error) : std::string("the system gave no reason");
 }
 
 bool PathFitsOrSay(const std::string &path, bool writing) {
@@ -485,7 +486,7 @@ FILE *OpenRegular(const char *path, int flags, const char *how, std::string *why
         const int e = errno;
         close(fd);
         errno = e;
-        if (why) *why = std::strerror(e);
+        if (why) *why = SystemReason(e);
     }
     return f;
 }
@@ -517,7 +518,7 @@ FILE *OpenRegularFileForWriting(const char *path, bool append, std::string *why)
         const int e = errno;
         std::fclose(f);
         errno = e;
-        if (why) *why = std::strerror(e);
+        if (why) *why = SystemReason(e);
         return nullptr;
     }
     return f;
@@ -545,6 +546,16 @@ bool NameStaysInFolder(const char *name) {
 
 bool RealPathOfFile(const std::string &path, std::string *real) {
     std::string p = path.empty() ? std::string(".") : path;
+    // A way that another process changes while it is looked at (a folder on it swapped for a
+    // link and back) is looked at again, a bounded number of times: the answer is where it
+    // leads then, not the "not there" of a name seen a moment before.
+    constexpr int kMostLooks = 40;
+    int looks = 0;
+    const auto lookAgain = [&looks](int *links) {
+        if (++looks >= kMostLooks) return false;
+        --*links; // no link was followed
+        return true;
+    };
     for (int links = 0;; ++links) {
         // The longest beginning of p that is there (as a name: a link counts, followed or
         // not), and the names after it.
@@ -573,7 +584,9 @@ bool RealPathOfFile(const std::string &path, std::string *real) {
             return true;
         }
         // Only the last name of head can fail here: a link whose target is not there. It is
-        // followed by hand, as the system follows it when a file is made through it.
+        // followed by hand, as the system follows it when a file is made through it. A head
+        // that is no link was there a moment ago: its way changed meanwhile.
+        if (errno == ENOENT && !S_ISLNK(st.st_mode) && lookAgain(&links)) continue;
         if (errno != ENOENT || !S_ISLNK(st.st_mode)) return false;
         if (links >= 40) {
             errno = ELOOP;
@@ -581,6 +594,7 @@ bool RealPathOfFile(const std::string &path, std::string *real) {
         }
         char target[PATH_MAX];
         const ssize_t n = readlink(head.c_str(), target, sizeof target - 1);
+        if (n < 0 && errno == EINVAL && lookAgain(&links)) continue; // no link any more
         if (n < 0) return false;
         target[n] = 0;
         std::string next = target;

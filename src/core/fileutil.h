@@ -46,8 +46,9 @@ std::string PathForNote(const std::string &path);
 // the system's text for it; an empty path gives "WHAT: no file was named.".
 std::string FileNote(const std::string &what, const std::string &path, const std::string &reason);
 std::string FileNote(const std::string &what, const std::string &path, int error);
-// The system's text for an error number; for 0 (a failure the system gave no number for),
-// "the system gave no reason". A caller clears errno before the step whose failure it names.
+// The system's text for an error number (FileErrorText: EXDEV, a way that leaves its
+// folder, in those words); for 0 (a failure the system gave no number for), "the system
+// gave no reason". A caller clears errno before the step whose failure it names.
 std::string SystemReason(int error);
 // The reason to give for a path that does not fit the path buffers ("the file name is too
 // long (1030 characters; at most 1023 fit)"), for a FileNote.
@@ -207,8 +208,9 @@ bool NameStaysInFolder(const char *name);
 // Where path leads once every symbolic link on its way is followed: the real path of its
 // longest beginning that exists, with the rest (names not there yet) after it. A link whose
 // target is not there is followed to that target (a file written through it would be made
-// there). False with errno (ELOOP past 40 links, ENOTDIR, EACCES ...) when the system
-// cannot tell.
+// there). A way that changes while it is looked at (a name seen, then gone) is looked at
+// again, at most 40 times. False with errno (ELOOP past 40 links, ENOTDIR, EACCES ...) when
+// the system cannot tell.
 bool RealPathOfFile(const std::string &path, std::string *real);
 // Whether path (a name joined to the folder) leads, by its real path, below the real path
 // of folder: a link inside the folder that points elsewhere leads out of it. False with the

@@ -121,6 +121,32 @@ bool FieldCoordinate(const char *line, std::size_t len, std::size_t from, std::s
     return true;
 }
 
+// The fields of an atom line: x, y and z (columns 1-10, 11-20, 21-30), the element symbol
+// from column 32 on; false when the line is no atom line.
+bool ReadAtomLine(const char *line, std::size_t len, MolAtom *a) {
+    return FieldCoordinate(line, len, 0, 10, &a->xyz[0]) &&
+           FieldCoordinate(line, len, 10, 10, &a->xyz[1]) &&
+           FieldCoordinate(line, len, 20, 10, &a->xyz[2]) && len >= 32 &&
+           std::sscanf(line + 31, "%3s", a->symbol) == 1;
+}
+bool IsAtomLine(const std::string &line) {
+    MolAtom a{};
+    return ReadAtomLine(line.c_str(), line.size(), &a);
+}
+bool IsBondLine(const std::string &line) {
+    long a = 0, b = 0, type = 0;
+    return ReadBondLine(line.c_str(), line.size(), &a, &b, &type);
+}
+// A counts line of at least one atom: every count field (up to the version) holds digits
+// and blanks only.
+bool IsCountsLine(const std::string &line) {
+    long atoms = 0, bonds = 0;
+    const char *c = line.data();
+    const std::size_t n = line.size();
+    return FieldCount(c, n, 0, 3, 999, &atoms) && FieldCount(c, n, 3, 3, 999, &bonds) &&
+           atoms >= 1 && OtherCountsValid(c, n, 6, 33);
+}
+
 bool StartsWith(const char *line, const char *word) {
     return std::strncmp(line, word, std::strlen(word)) == 0;
 }
@@ -230,6 +256,11 @@ class MolFileReader {
             return EndedEarly(*rec, "before its counts line");
         }
         rec->name.assign(line, std::min<std::size_t>(std::strlen(line), 11));
+        if (const std::size_t kept = HeaderCutBeforeNextMolecule(); kept > 0) {
+            for (std::size_t k = 1; k < kept; ++k)
+                ReadLine(line, &len);
+            return CutByNextMolecule(*rec, "before its counts line");
+        }
         char counts[kLineMax];
         std::size_t countsLen = 0;
         for (int k = 0; k < 3; ++k) {
@@ -252,19 +283,20 @@ class MolFileReader {
             return Damaged(*rec,
                            "its counts line (line " + std::to_string(line_) + ") is not valid");
         for (long i = 0; i < nAtoms; ++i) {
+            if (NextMoleculeCuts(&IsAtomLine))
+                return CutByNextMolecule(*rec, LinesOf(i, nAtoms, "atom"));
             if (!ReadLine(line, &len)) return CutShort(*rec);
             if (EndsRecord(line)) return EndedEarly(*rec, LinesOf(i, nAtoms, "atom"));
             MolAtom a{};
-            if (!FieldCoordinate(line, len, 0, 10, &a.xyz[0]) ||
-                !FieldCoordinate(line, len, 10, 10, &a.xyz[1]) ||
-                !FieldCoordinate(line, len, 20, 10, &a.xyz[2]) || len < 32 ||
-                std::sscanf(line + 31, "%3s", a.symbol) != 1)
+            if (!ReadAtomLine(line, len, &a))
                 return Damaged(*rec, "atom line " + std::to_string(i + 1) + " (line " +
                                          std::to_string(line_) + ") is not valid");
             rec->atoms.push_back(a);
         }
         long repeats = 0, firstRepeat = 0;
         for (long i = 0; i < nBonds; ++i) {
+            if (NextMoleculeCuts(&IsBondLine))
+                return CutByNextMolecule(*rec, LinesOf(i, nBonds, "bond"));
             if (!ReadLine(line, &len)) return CutShort(*rec);
             if (EndsRecord(line)) return EndedEarly(*rec, LinesOf(i, nBonds, "bond"));
             long a = 0, b = 0, type = 0;
@@ -361,19 +393,17 @@ class MolFileReader {
     // program line and its comment line, none of them a "$$$$" line) comes a counts line. A
     // counts line without "V2000" counts only where data items are expected (anyVersion):
     // elsewhere the lines of a record may hold anything.
-    bool MoleculeBegins(bool anyVersion) {
-        for (std::size_t k = 0; k < 3; ++k) {
+    bool MoleculeBegins(bool anyVersion) { return MoleculeBeginsAt(0, anyVersion); }
+    // The same for the from-th line after the last one read (0: the next one).
+    bool MoleculeBeginsAt(std::size_t from, bool anyVersion) {
+        for (std::size_t k = from; k < from + 3; ++k) {
             const std::string *l = Peek(k);
             if (!l || EndsRecord(l->c_str())) return false;
         }
-        const std::string *counts = Peek(3);
+        const std::string *counts = Peek(from + 3);
         if (!counts || EndsRecord(counts->c_str())) return false;
         if (!anyVersion && counts->find("V2000") == std::string::npos) return false;
-        long atoms = 0, bonds = 0;
-        const char *c = counts->data();
-        const std::size_t n = counts->size();
-        return FieldCount(c, n, 0, 3, 999, &atoms) && FieldCount(c, n, 3, 3, 999, &bonds) &&
-               atoms >= 1 && OtherCountsValid(c, n, 6, 33);
+        return IsCountsLine(*counts);
     }
     // The rest of a record after its bond lines (or after the line that showed it damaged):
     // its property lines up to "M  END", then its data items (a "> <NAME>" header line, the
@@ -426,6 +456,38 @@ class MolFileReader {
     // record begins on the next line.
     RecordRead EndedEarly(const MolRecord &rec, const std::string &where) {
         Note(rec, "it ends (\"$$$$\" on line " + std::to_string(line_) + ") " + where +
+                      "; the record was left out");
+        return RecordRead::kSkip;
+    }
+    // After a record's name line: whether the record is cut inside its header, the next
+    // molecule beginning on one of the three lines that should be its program, comment and
+    // counts lines (the line where its counts line should be is none, and three lines after
+    // one of them comes a counts line of version V2000). The number of the line, counted
+    // from 1 after the name line, where the next molecule begins; 0 when the header is not
+    // cut so (a "$$$$" line or the end of the file among those lines is said as before).
+    std::size_t HeaderCutBeforeNextMolecule() {
+        for (std::size_t k = 0; k < 3; ++k) {
+            const std::string *l = Peek(k);
+            if (!l || EndsRecord(l->c_str())) return 0;
+        }
+        const std::string &counts = *Peek(2);
+        if (counts.find("V3000") != std::string::npos || IsCountsLine(counts)) return 0;
+        for (std::size_t k = 0; k < 3; ++k)
+            if (MoleculeBeginsAt(k, false)) return k + 1;
+        return 0;
+    }
+    // Whether the record in progress is cut before the next line: that line cannot be one of
+    // its lines (isOwn says it is none) and a molecule begins there (a counts line of version
+    // V2000 three lines on: the lines of a damaged atom or bond block may hold anything).
+    bool NextMoleculeCuts(bool (*isOwn)(const std::string &)) {
+        const std::string *next = Peek(0);
+        return next && !EndsRecord(next->c_str()) && !isOwn(*next) && MoleculeBegins(false);
+    }
+    // The record is cut where the next molecule begins, on the line after the last one read:
+    // it is left out, and that molecule is read as the next record, whole.
+    RecordRead CutByNextMolecule(const MolRecord &rec, const std::string &where) {
+        Note(rec, "it is cut " + where + " (its last line is line " + std::to_string(line_) +
+                      "): the next molecule begins on line " + std::to_string(line_ + 1) +
                       "; the record was left out");
         return RecordRead::kSkip;
     }

@@ -2,6 +2,7 @@
 #include "platform/beneath.h"
 
 #include <cerrno>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <vector>
@@ -44,11 +45,13 @@ std::deque<std::string> Components(const std::string &name) {
     return parts;
 }
 
-// The text of the link `name` in folder; false with errno.
-bool ReadLinkAt(int folder, const std::string &name, std::string *text) {
+// The text of the link open as link (an O_PATH|O_NOFOLLOW descriptor of the link itself,
+// read by the descriptor: a name read again could name a folder put there meanwhile, whose
+// "Invalid argument" would then be the answer); false with errno.
+bool ReadLinkOf(int link, std::string *text) {
     std::string buffer(256, '\0');
     for (;;) {
-        const ssize_t n = readlinkat(folder, name.c_str(), buffer.data(), buffer.size());
+        const ssize_t n = readlinkat(link, "", buffer.data(), buffer.size());
         if (n < 0) return false;
         if (static_cast<std::size_t>(n) < buffer.size()) {
             buffer.resize(static_cast<std::size_t>(n));
@@ -94,7 +97,7 @@ int WalkToFolder(int root, const std::string &dir, int *links) {
                 errno = ELOOP;
                 return -1;
             }
-            if (!ReadLinkAt(here(), part, &text)) return -1;
+            if (!ReadLinkOf(step.Get(), &text)) return -1;
             if (text.empty()) {
                 errno = ENOENT;
                 return -1;
@@ -148,6 +151,12 @@ bool SplitLast(const std::string &relative, std::string *dir, std::string *last)
 
 } // namespace
 
+const char kLeavesFolderReason[] = "a link on its way leads out of the folder or names a full path";
+
+std::string FileErrorText(int error) {
+    return error == EXDEV ? std::string(kLeavesFolderReason) : std::string(std::strerror(error));
+}
+
 void UseComponentWalkOnly(bool on) {
     gComponentWalkOnly = on;
 }
@@ -163,9 +172,12 @@ bool ResolveBeneath(int rootFd, const std::string &relative, PlaceBeneath *place
         }
         OwnedFd folder(OpenFolderBeneath(rootFd, dir, &links));
         if (folder.Get() < 0) return false;
+        const OwnedFd found(openat(folder.Get(), last.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         struct stat st {};
-        if (fstatat(folder.Get(), last.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (found.Get() < 0) {
             if (errno != ENOENT) return false;
+        } else if (fstat(found.Get(), &st) != 0) {
+            return false;
         } else if (S_ISLNK(st.st_mode)) {
             // The last component is a link: its target, named relative to this folder, is
             // resolved from the folder again.
@@ -174,7 +186,7 @@ bool ResolveBeneath(int rootFd, const std::string &relative, PlaceBeneath *place
                 errno = ELOOP;
                 return false;
             }
-            if (!ReadLinkAt(folder.Get(), last, &text)) return false;
+            if (!ReadLinkOf(found.Get(), &text)) return false;
             if (text.empty()) {
                 errno = ENOENT;
                 return false;

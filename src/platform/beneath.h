@@ -50,6 +50,14 @@ struct PlaceBeneath {
     std::string name;
 };
 
+// The words for EXDEV. In this program only the resolution beneath a folder gives it, for a
+// way that leaves the folder (every rename the program makes stays in one folder), so a
+// failure that names its reason says these words, never the system's "Invalid cross-device
+// link".
+extern const char kLeavesFolderReason[];
+// The system's text for an error number of a file operation; kLeavesFolderReason for EXDEV.
+std::string FileErrorText(int error);
+
 // Resolves `relative` beneath the folder open as rootFd. Links on the way, the last
 // component's included, are followed while they stay below the folder (relative to the
 // folder that holds them). False with errno: EXDEV for a way that leaves the folder (a ".."

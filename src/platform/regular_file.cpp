@@ -23,7 +23,7 @@ int OpenRegularFd(const char *path, int flags, std::string *why) {
     // inside one of the program's folders is opened beneath that folder.
     const int fd = OpenNamedFile(path, flags | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) {
-        if (why) *why = std::strerror(errno);
+        if (why) *why = FileErrorText(errno);
         return -1;
     }
     struct stat st {};
@@ -53,7 +53,7 @@ bool ReadRegularFile(const std::string &path, std::string *out, std::size_t maxB
         const ssize_t n = read(fd, block, sizeof block);
         if (n < 0) {
             if (errno == EINTR) continue;
-            if (why) *why = std::strerror(errno);
+            if (why) *why = FileErrorText(errno);
             ok = false;
             break;
         }

@@ -384,10 +384,14 @@ LongJob *gPovJob = nullptr;
 } // namespace
 
 std::string PovIncludePath(const std::string &scenePath) {
-    char buf[kPathMax + 8];
-    std::snprintf(buf, sizeof buf, "%s", scenePath.c_str());
-    AddSuffix(buf, ".inc");
-    return buf;
+    // The extension is the file name's own: a '.' four characters from the end of a folder's
+    // name ("/home/ann/my.d/x") is not one, and cutting there would put the include file
+    // beside the folder, outside it.
+    std::string include = scenePath;
+    const std::size_t n = include.size();
+    if (n > 4 && include[n - 4] == '.' && include.find('/', n - 3) == std::string::npos)
+        include.resize(n - 4);
+    return include + ".inc";
 }
 
 std::string PovStringText(const std::string &text) {

@@ -12,7 +12,8 @@ namespace ormex {
 
 // Writes the scene of the current view. path (a buffer of kPathMax bytes) holds the scene
 // file's full path; on return it holds the include file's path: the scene path with its
-// three-character extension replaced by ".inc", or ".inc" appended. The two files replace
+// three-character extension replaced by ".inc", or ".inc" appended (PovIncludePath: the
+// include file is in the scene's folder, "scene.pov" gives "scene.inc"). The two files replace
 // their targets together, only when both were written whole: when either cannot be written
 // (a device such as /dev/null or a folder as the scene) neither is. 0 when both files were
 // written; 1 after a message ("Cannot create file" when a file cannot be written; a scene

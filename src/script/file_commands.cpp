@@ -41,7 +41,7 @@
 namespace ormex {
 
 ScriptFile::ScriptFile(const std::string &name, const std::string &folder, const char *what)
-    : path_(name), name_(name) {
+    : path_(name), what_(what) {
     if (folder.empty()) return;
     if (!NameStaysInFolder(name.c_str()))
         ScriptFailf("%s: the name must stay inside the folder.", what);
@@ -51,32 +51,31 @@ ScriptFile::ScriptFile(const std::string &name, const std::string &folder, const
     const char *base = FolderPath(id);
     if (!base || !*base) ScriptFailf("%s: the %s folder is unknown.", what, folder.c_str());
     base_ = base;
-    path_ = base_ + "/" + name;
-    // The spelling alone is not enough: a link inside the folder may point anywhere. The
-    // real path of the file (of the part of it that is there, for a new file) must lie
-    // below the real path of the folder.
-    std::string why;
-    if (!PathLeadsInsideFolder(base_, path_, &why))
-        ScriptFailf("%s: %s: %s.", what, PathForNote(path_).c_str(), why.c_str());
-    // From here on the name is resolved beneath the folder whenever it is opened; a way the
-    // resolution refuses now (a link with a full path, even one into the folder) is said.
-    bound_.push_back(std::make_unique<FolderBoundName>(base_, name_));
-    const OwnedFd root(open(base_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    PlaceBeneath place;
-    if (root.Get() >= 0 && !ResolveBeneath(root.Get(), name_, &place) && errno == EXDEV)
-        ScriptFailf("%s: %s: %s.", what, PathForNote(path_).c_str(),
-                    ScriptFileReason(EXDEV).c_str());
+    path_ = Bind(name);
 }
 
 ScriptFile::~ScriptFile() = default;
 
-void ScriptFile::AlsoBind(const std::string &suffix) {
-    if (!base_.empty()) bound_.push_back(std::make_unique<FolderBoundName>(base_, name_ + suffix));
+std::string ScriptFile::AlsoBind(const std::string &name) {
+    return base_.empty() ? name : Bind(name);
 }
 
-std::string ScriptFileReason(int error) {
-    if (error == EXDEV) return "a link on its way leads out of the folder or names a full path";
-    return SystemReason(error);
+std::string ScriptFile::Bind(const std::string &name) {
+    const std::string path = base_ + "/" + name;
+    // The spelling alone is not enough: a link inside the folder may point anywhere. The
+    // real path of the file (of the part of it that is there, for a new file) must lie
+    // below the real path of the folder.
+    std::string why;
+    if (!PathLeadsInsideFolder(base_, path, &why))
+        ScriptFailf("%s: %s: %s.", what_, PathForNote(path).c_str(), why.c_str());
+    // From here on the name is resolved beneath the folder whenever it is opened; a way the
+    // resolution refuses now (a link with a full path, even one into the folder) is said.
+    bound_.push_back(std::make_unique<FolderBoundName>(base_, name));
+    const OwnedFd root(open(base_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    PlaceBeneath place;
+    if (root.Get() >= 0 && !ResolveBeneath(root.Get(), name, &place) && errno == EXDEV)
+        ScriptFailf("%s: %s: %s.", what_, PathForNote(path).c_str(), SystemReason(EXDEV).c_str());
+    return path;
 }
 
 namespace {
@@ -125,7 +124,7 @@ bool WriteScriptFile(const std::string &target, const FileWriter &writer) {
         return writerFailed ? 1 : 0;
     });
     if (r != 0 && !writerFailed)
-        ReportFailedWrite(FileNote("Cannot create file", target, ScriptFileReason(errno)).c_str());
+        ReportFailedWrite(FileNote("Cannot create file", target, SystemReason(errno)).c_str());
     return r == 0;
 }
 
@@ -348,17 +347,19 @@ void RunExport(int pattern, const ScriptCommandArgs &args) {
             ReportFailedWrite(
                 ("Cannot write the image " + path + ": the 3D view could not be drawn.").c_str());
         else if (r != 0)
-            ReportFailedWrite(
-                FileNote("Cannot create file", path, ScriptFileReason(errno)).c_str());
+            ReportFailedWrite(FileNote("Cannot create file", path, SystemReason(errno)).c_str());
         return;
     }
     if (pattern <= 9) { // pov [in folder] as <name> [and render]
-        ScriptFile file(ArgString(args.values[0]), folder, "can't write file");
-        file.AlsoBind(".inc");
+        const std::string name = ArgString(args.values[0]);
+        ScriptFile file(name, folder, "can't write file");
         const std::string &scene = file.Path();
+        // The include file the writer writes beside the scene ("s.pov" gives "s.inc") is
+        // checked and bound as the scene is: a link at its name leading out of the folder
+        // stops the script before anything is written.
+        ScriptPath(file.AlsoBind(PovIncludePath(name)));
         // The scene's path is kept whole; the writer takes a path buffer, where it leaves
         // the include file's path.
-        ScriptPath(scene + ".inc");
         std::vector<char> path(kPathMax, 0);
         std::memcpy(path.data(), scene.c_str(), scene.size() + 1);
         if (CreatePOV_Molec(path.data()) == 0 && pattern >= 6) DoOpenPOV(scene.c_str());

@@ -33,17 +33,20 @@ class ScriptFile {
     ScriptFile(const ScriptFile &) = delete;
     ScriptFile &operator=(const ScriptFile &) = delete;
     const std::string &Path() const { return path_; }
-    // Binds the name with `suffix` added as well (the include file beside a scene).
-    void AlsoBind(const std::string &suffix);
+    // Another name inside the same folder that the statement writes too (the include file
+    // beside a scene), checked and bound as the first; its path (the name as written when no
+    // folder was given).
+    std::string AlsoBind(const std::string &name);
 
   private:
-    std::string path_, base_, name_;
+    // Checks the name inside the folder (stopping the script as said above) and binds it;
+    // its path.
+    std::string Bind(const std::string &name);
+
+    std::string path_, base_;
+    const char *what_;
     std::vector<std::unique_ptr<FolderBoundName>> bound_;
 };
-
-// The reason a failed open or save of a script's file gives: the system's, said plainly for
-// a way that left the folder of a bound name (a link changed on it meanwhile).
-std::string ScriptFileReason(int error);
 
 // Puts a path into gPathAndFilename for the routines that take it there; a path that does
 // not fit stops the script (FileNameTooLongNote, which names it).

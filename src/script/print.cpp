@@ -199,7 +199,6 @@ ScriptValue OpenFileValue(int, const ScriptCommandArgs &args) {
                            : OpenRegularFileForWriting(path.c_str(), mode == "appending", &why);
     if (!v.value.file) {
         // The file and the system's reason, after the language's own words.
-        if (errno == EXDEV) why = ScriptFileReason(EXDEV);
         gOpenFailure = FileNote("can't open file for " + mode,
                                 path.empty() ? path : AbsolutePath(path.c_str()), why);
         return v;

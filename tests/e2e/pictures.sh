@@ -4,7 +4,8 @@
 # element colours; Edit > Copy (Ctrl+C) with the view in front puts the same picture on the
 # X clipboard, read back with xclip as image/png; File > Save > Pov-Ray Scene... to a name
 # that cannot be written says so and leaves no include file, to one that can writes both
-# files; Display > Render with POV (the menu's last item) asks in its dialog and, with
+# files (and to a name in a folder "my.d" the include file beside the scene, in that
+# folder); Display > Render with POV (the menu's last item) asks in its dialog and, with
 # POV-Ray installed, renders the scene and hands the picture to the desktop's viewer (a
 # stand-in xdg-open that records what it is given).
 #
@@ -71,6 +72,23 @@ wait_file "$WORK/scene.pov" || fail "the scene was not written"
 [ -s "$WORK/scene.inc" ] || fail "the scene's include file was not written"
 grep -q "#include \"$WORK/scene.inc\"" "$WORK/scene.pov" || fail "the scene does not name its include file"
 expect_no_note "the scene"
+# A scene named without an extension in a folder whose name has a dot four characters from
+# its end: the include file is the scene's name and ".inc", beside it in that folder, never
+# beside the folder.
+mkdir -p "$WORK/my.d"
+choose_row 0 15 15
+CHOOSER=$(chooser "Save the POV-Ray scene as")
+# The full path, typed into the cleared field at a person's pace, is taken as it is.
+xdotool key ctrl+a
+xdotool type --delay 120 "$WORK/my.d/x"
+wait_idle "$CHOOSER"
+import -window "$CHOOSER" "$WORK/typed.png" 2>/dev/null || true
+xdotool key Return
+wait_file "$WORK/my.d/x" || fail "the scene in my.d was not written (the chooser as typed into: $WORK/typed.png)"
+[ -s "$WORK/my.d/x.inc" ] || fail "the include file is not beside the scene in my.d"
+[ ! -e "$WORK/my.inc" ] || fail "the include file was written beside the folder my.d"
+grep -q "#include \"$WORK/my.d/x.inc\"" "$WORK/my.d/x" || fail "the scene in my.d does not name its include file"
+expect_no_note "the scene in my.d"
 
 # --- Display > Render with POV
 # Display is the seventh title.

@@ -448,6 +448,93 @@ TEST_F(MolReaderTest, ARecordCutBeforeItsEndLeavesTheNextRecordsWhole) {
     }
 }
 
+// A record of a real SD file cut inside its header, atom or bond block, with no "$$$$" line
+// after it, at every line from its name line to its last bond line, for each of the first
+// three records that has one after it: the cut record ends where the next molecule begins
+// (its name line cannot be one of the record's atom or bond lines, or in the header the
+// record has no counts line where it should be, and a counts line follows three lines on).
+// The note names the cut record and its last line, and every other record loads whole, the
+// one after the cut too (its name line was taken for an atom or bond line or the counts line
+// of the cut record, and the rest of it passed over as the cut record's: lost without a
+// word).
+TEST_F(MolReaderTest, ARecordCutInsideItsAtomsOrBondsLeavesTheNextRecordWhole) {
+    for (const char *file : {"compounds/ligs3d.sdf", "compounds/sample.sdf"}) {
+        std::vector<std::string> lines;
+        {
+            std::istringstream in(ReadFile(Fixture(file)));
+            for (std::string l; std::getline(in, l);)
+                lines.push_back(l + "\n");
+        }
+        // Where each record starts (three lines before its counts line), and its counts.
+        struct Rec {
+            std::size_t start;
+            int atoms, bonds;
+        };
+        std::vector<Rec> recs;
+        for (std::size_t i = 3; i < lines.size(); ++i)
+            if (lines[i].find("V2000") != std::string::npos)
+                recs.push_back(
+                    {i - 3, std::stoi(lines[i].substr(0, 3)), std::stoi(lines[i].substr(3, 3))});
+        ResetAllGlobals();
+        const i16 whole = Open(Fixture(file));
+        ASSERT_EQ(whole, 0) << file;
+        ASSERT_EQ(PDB[whole].nbGroups, recs.size()) << file;
+        const auto text = [&](std::size_t from, std::size_t to) {
+            std::string t;
+            for (std::size_t i = from; i < to; ++i)
+                t += lines[i];
+            return t;
+        };
+        // The first records of each file (each cut position loads the whole file again).
+        for (std::size_t k = 0; k + 1 < recs.size() && k < 3; ++k) {
+            const Rec &r = recs[k];
+            const std::string name = PDB[whole].groups[k]->name;
+            // kept: the atom and bond lines the cut record keeps; below 0, the record is cut
+            // before its counts line (-3: its name line alone).
+            for (int kept = -3; kept < r.atoms + r.bonds; ++kept) {
+                SCOPED_TRACE(std::string(file) + " record " + std::to_string(k + 1) +
+                             ", lines kept: " + std::to_string(kept));
+                const std::size_t cutAt = r.start + static_cast<std::size_t>(4 + kept);
+                const std::string cut = text(0, cutAt) + text(recs[k + 1].start, lines.size());
+                headless::ResetHeadless();
+                const i16 L = Open(WriteTemp("cut_inside.sdf", cut));
+                ASSERT_GE(L, 1);
+                ASSERT_EQ(PDB[L].nbGroups, recs.size() - 1);
+                for (u16 g = 0; g < PDB[L].nbGroups; ++g) {
+                    const GroupRecord &G = *PDB[L].groups[g];
+                    const GroupRecord &W = *PDB[whole].groups[g < k ? g : g + 1];
+                    ASSERT_STREQ(G.name, W.name) << g;
+                    ASSERT_EQ(G.atomCount, W.atomCount) << g;
+                    ASSERT_EQ(G.bondCount, W.bondCount) << g;
+                    for (u16 s = 0; s < G.atomCount; ++s)
+                        for (int c = 0; c < 3; ++c)
+                            ASSERT_EQ(G.coords()[s][c], W.coords()[s][c]) << g << " " << s;
+                    for (u32 b = 0; b < G.bondCount; ++b)
+                        ASSERT_EQ(G.bonds[b].order, W.bonds[b].order) << g << " " << b;
+                }
+                const bool inAtoms = kept < r.atoms;
+                const int read = inAtoms ? kept : kept - r.atoms;
+                const int count = inAtoms ? r.atoms : r.bonds;
+                const std::string where = kept < 0 ? "before its counts line"
+                                                   : "after " + std::to_string(read) + " of its " +
+                                                         std::to_string(count) +
+                                                         (inAtoms ? " atom lines" : " bond lines");
+                const std::size_t last = cutAt; // 1-based number of the last line kept
+                EXPECT_TRUE(Shown("cut_inside.sdf: record " + std::to_string(k + 1) + " (" + name +
+                                  "): it is cut " + where + " (its last line is line " +
+                                  std::to_string(last) + "): the next molecule begins on line " +
+                                  std::to_string(last + 1) + "; the record was left out"))
+                    << (headless::Messages().empty() ? "" : headless::Messages()[0]);
+                // Only the cut record is named.
+                EXPECT_FALSE(Shown("record " + std::to_string(k + 2)));
+                DestroyLayer(L);
+                ResetLayerInfos(L);
+                --nbLayer;
+            }
+        }
+    }
+}
+
 // A record without its "$$$$" line ends where the next molecule begins: where data items
 // are expected (after "M  END", or after the blank line that ends an item), a line followed
 // three lines on by a counts line (its name line: a blank one too), and elsewhere after the

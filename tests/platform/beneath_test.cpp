@@ -4,11 +4,15 @@
 // even when a folder on its way has become a link to a folder outside.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
+#include <thread>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
@@ -162,6 +166,35 @@ TEST_P(BeneathTest, ABoundNameNeverLeavesItsFolder) {
     EXPECT_FALSE(file.Open(path));
     EXPECT_EQ(fs::directory_iterator(outside_)->path().filename(), "secret.txt");
     EXPECT_EQ(std::distance(fs::directory_iterator(outside_), fs::directory_iterator()), 1);
+}
+
+// While another process swaps a folder and a link that leads out of the root, over and
+// over, each answer is one of the two states: found (the folder) or EXDEV (the link), for
+// the swapped name on the way and as the last component. A link is read by its descriptor,
+// so one that became a folder between the look and the read is not answered EINVAL.
+TEST_P(BeneathTest, ANameSwappedWhileItIsResolvedGivesTheAnswerOfOneState) {
+    fs::create_directory_symlink("../outside", root_ / "swap");
+    std::ofstream(outside_ / "f.txt") << "outside\n";
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        while (!stop.load())
+            renameat2(AT_FDCWD, (root_ / "sub").c_str(), AT_FDCWD, (root_ / "swap").c_str(),
+                      RENAME_EXCHANGE);
+    });
+    std::map<std::string, int> answers; // "name: errno" -> how often
+    for (int k = 0; k < 20000; ++k)
+        for (const char *name : {"sub/f.txt", "sub"}) {
+            PlaceBeneath place;
+            errno = 0;
+            const bool found = ResolveBeneath(rootFd_, name, &place);
+            ++answers[std::string(name) + ": " + (found ? "found" : std::strerror(errno))];
+        }
+    stop = true;
+    swapper.join();
+    for (const auto &[answer, times] : answers)
+        EXPECT_TRUE(answer.ends_with(": found") ||
+                    answer.ends_with(std::string(": ") + std::strerror(EXDEV)))
+            << answer << " (" << times << " times)";
 }
 
 // A bound name whose folder cannot be opened fails every open with that reason; a name that

@@ -174,6 +174,8 @@ TEST_F(PovOutTest, TheIncludePathReplacesAThreeCharacterExtensionAndAnIncSceneIs
     EXPECT_EQ(PovIncludePath("/a/scene.pov"), "/a/scene.inc");
     EXPECT_EQ(PovIncludePath("/a/scene"), "/a/scene.inc");
     EXPECT_EQ(PovIncludePath("/a/scene.povray"), "/a/scene.povray.inc");
+    // A dot in a folder's name is no extension: the include file stays in the scene's folder.
+    EXPECT_EQ(PovIncludePath("/a/my.d/x"), "/a/my.d/x.inc");
     Water(0, 0, 0);
     EXPECT_EQ(Export("clash.inc"), 1u);
     EXPECT_FALSE(fs::exists(dir_ / "clash.inc"));

@@ -25,6 +25,7 @@
 #include "model/pdb_in.h"
 #include "model/records.h"
 #include "net/socket_protocol.h"
+#include "render/pov_launch.h"
 #include "script/batch.h"
 #include "script_fixture.h"
 #include "settings/settings.h"
@@ -562,19 +563,37 @@ TEST_F(ScriptFileCommandsTest, AnImageThatCannotBeDrawnIsSaid) {
     EXPECT_TRUE(AnyWriteFailed());
 }
 
-// The ray-tracer scene and its include file; a statement in a branch not taken writes
-// nothing.
+// The ray-tracer scene and its include file, "scene.inc" beside "scene.pov", which the scene
+// names and the ray tracer renders; a statement in a branch not taken writes nothing. A
+// scene in a folder whose name has a dot four characters from its end keeps its include
+// file beside it, not beside the folder.
 TEST_F(ScriptFileCommandsTest, APovRayScene) {
+    fs::create_directory(dir_ / "my.d");
     EXPECT_EQ(RunBody("open pdb \"" + Fixture("pdb/1ubi.pdb.gz") +
                       "\";\nif (1 == 2) {\nexport pov in temp as \"never.pov\" and render;\n}\n"
-                      "export pov in temp as \"scene.pov\";\nprint 1;"),
+                      "export pov in temp as \"scene.pov\";\n"
+                      "export pov in temp as \"my.d/x\";\nprint 1;"),
               0)
         << Alerts();
     EXPECT_EQ(Printed(), "1\n");
     EXPECT_FALSE(fs::exists(dir_ / "never.pov"));
     EXPECT_FALSE(fs::exists(dir_ / "never.inc"));
-    EXPECT_NE(ReadFile(dir_ / "scene.pov").find("scene.inc"), std::string::npos);
+    EXPECT_NE(
+        ReadFile(dir_ / "scene.pov").find("#include \"" + (dir_ / "scene.inc").string() + "\""),
+        std::string::npos);
     EXPECT_GT(fs::file_size(dir_ / "scene.inc"), 1000u);
+    EXPECT_FALSE(fs::exists(dir_ / "scene.pov.inc"));
+    EXPECT_NE(ReadFile(dir_ / "my.d" / "x")
+                  .find("#include \"" + (dir_ / "my.d" / "x.inc").string() + "\""),
+              std::string::npos);
+    EXPECT_GT(fs::file_size(dir_ / "my.d" / "x.inc"), 1000u);
+    EXPECT_FALSE(fs::exists(dir_ / "my.inc"));
+    if (!PovRayProgram().empty()) {
+        const PovRenderResult r = RenderPovScene((dir_ / "scene.pov").string(), 16, 12, false);
+        ASSERT_TRUE(r.started);
+        EXPECT_EQ(r.exitStatus, 0) << ReadFile(r.log);
+        EXPECT_GT(fs::file_size(r.image), 0u);
+    }
     headless::ResetHeadless();
     EXPECT_EQ(RunBody("export pov in temp as \"/tmp/x.pov\";"), 1);
     EXPECT_NE(Alerts().find("Error: can't write file: the name must stay inside the folder."),

@@ -1,8 +1,9 @@
 // Names given "in usrstuff" or "in download" (and "from usrstuff" ...) in a headless run of the
 // whole program, with links inside those folders: a name whose real path leaves the folder
-// (a link to a folder elsewhere, a link to a file elsewhere that is not there yet) is refused
-// with its reason and the script stops, nothing written or read outside; a link that points
-// back inside the folder is followed.
+// (a link to a folder elsewhere, a link to a file elsewhere that is not there yet, a link at
+// the name of the include file a scene comes with) is refused with its reason and the script
+// stops, nothing written or read outside; a link that points back inside the folder is
+// followed.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -32,6 +33,8 @@ TEST_F(FolderLinksRun, ANameThatLeavesItsFolderThroughALinkIsRefused) {
         fs::create_symlink(outside / "made.pdb", home_ / folder / "made.pdb");
     }
     fs::create_directory_symlink("kept", home_ / "usrstuff" / "inside");
+    // The include file a scene "s.pov" comes with is "s.inc".
+    fs::create_symlink(outside / "secret.txt", home_ / "usrstuff" / "s.inc");
     const std::string realOutside = fs::canonical(outside).string();
     const struct {
         const char *statement;
@@ -47,6 +50,7 @@ TEST_F(FolderLinksRun, ANameThatLeavesItsFolderThroughALinkIsRefused) {
         {"open from usrstuff \"esc/secret.pdb\";", "usrstuff", "secret.pdb"},
         {"open pdb from download \"esc/secret.pdb\";", "download", "secret.pdb"},
         {"open seq \"esc/secret.txt\" in usrstuff;", "usrstuff", "secret.txt"},
+        {"export pov in usrstuff as \"s.pov\";", "usrstuff", "secret.txt"},
         {"save 0 in usrstuff as \"inside/ok.pdb\";", "usrstuff", nullptr},
     };
     for (const auto &c : cases) {
@@ -74,6 +78,7 @@ TEST_F(FolderLinksRun, ANameThatLeavesItsFolderThroughALinkIsRefused) {
         // Nothing was written outside, and what is there is as it was.
         EXPECT_FALSE(fs::exists(outside / "leak.pdb"));
         EXPECT_FALSE(fs::exists(outside / "made.pdb"));
+        EXPECT_FALSE(fs::exists(home_ / "usrstuff" / "s.pov"));
         EXPECT_EQ(ormex::testing_util::ReadFile(outside / "secret.txt"), "secret\n");
         // No layer or text window came from outside: the run's recent files name none of it.
         EXPECT_EQ(
