@@ -74,6 +74,7 @@ set(ormex_e2e_costs
   sequences_compounds 16
   side_windows 31
   sidechain_tools 31
+  splash_menu_choice 10
   splash_windows_drawn 9
   structure_editing 25
   surface_potential_file 56
