@@ -39,6 +39,7 @@ set(ormex_e2e_costs
   loop_tool 33
   maps_open_window 18
   matrix_records 13
+  menu_bar_stays_reachable 16
   menu_click_while_drawing 45
   model_menu_raw_items 20
   modelling_server 26

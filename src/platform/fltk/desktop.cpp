@@ -2111,6 +2111,38 @@ int MenuBarWindow::handle(int event) {
 // so a taller strip would cover the top of those title bars.
 constexpr int kMenuBarHeight = 20;
 
+// Shows the menu bar as a desktop shows its panel: the window manager is told what the bar
+// is before it first looks at the window, so that it never covers the bar. A dock
+// (_NET_WM_WINDOW_TYPE_DOCK: no frame), kept above the other windows (_NET_WM_STATE_ABOVE),
+// whose strip from the screen's top down to its bottom edge and across its width is
+// reserved (_NET_WM_STRUT_PARTIAL, and _NET_WM_STRUT for managers that know only that): a
+// maximised window leaves that strip free. FLTK makes and maps the window in one call, so
+// the X server is held (no other client runs) from before the map until the properties are
+// set; set after the map, a manager could have taken it as a plain window. FLTK's call
+// waits on no other client.
+void ShowMenuBarAsPanel(Fl_Window *bar) {
+    XGrabServer(fl_display);
+    bar->show();
+    const ::Window xid = fl_xid(bar);
+    const auto atom = [](const char *name) { return XInternAtom(fl_display, name, False); };
+    const auto set = [xid](Atom property, Atom type, int mode, const void *data, int count) {
+        XChangeProperty(fl_display, xid, property, type, 32, mode,
+                        static_cast<const unsigned char *>(data), count);
+    };
+    const Atom dock = atom("_NET_WM_WINDOW_TYPE_DOCK");
+    set(atom("_NET_WM_WINDOW_TYPE"), XA_ATOM, PropModeReplace, &dock, 1);
+    const Atom above = atom("_NET_WM_STATE_ABOVE");
+    set(atom("_NET_WM_STATE"), XA_ATOM, PropModeAppend, &above, 1); // after FLTK's own states
+    // Reserved from the top edge: down to the bar's bottom, from its first to its last
+    // column (left, right, top, bottom; then the first and last pixel along each edge).
+    const long top = bar->y() + bar->h(), first = bar->x(), last = bar->x() + bar->w() - 1;
+    const long strut[12] = {0, 0, top, 0, 0, 0, 0, 0, first, last, 0, 0};
+    set(atom("_NET_WM_STRUT_PARTIAL"), XA_CARDINAL, PropModeReplace, strut, 12);
+    set(atom("_NET_WM_STRUT"), XA_CARDINAL, PropModeReplace, strut, 4);
+    XUngrabServer(fl_display);
+    XFlush(fl_display);
+}
+
 void BarClosed(Fl_Widget *, void *) {
     PostEvent(kHighLevelEvent, kAEQuitApplication);
 }
@@ -2149,7 +2181,7 @@ bool InstallDesktopPlatform(int argc, char **argv) {
     // would also push a framed window down to keep its title bar on the screen).
     b->barWindow->clear_border();
     b->RebuildMenuBar();
-    b->barWindow->show();
+    ShowMenuBarAsPanel(b->barWindow);
     Fl::event_dispatch(DesktopBackend::Dispatch);
     Fl::add_timeout(1.0 / 30.0, TimerTickThunk);
     return true;
