@@ -82,12 +82,7 @@ click_file() {
 }
 # The open chooser comes up (after $1) and is closed with Esc.
 expect_open_chooser() {
-    local id
-    id=$(wait_window '^Open$') || fail "$1 opened no open chooser"
-    xdotool windowfocus --sync "$id" 2>/dev/null || true
-    wait_idle "$id"
-    xdotool key Escape
-    wait_gone '^Open$' "the open chooser did not close with Esc"
+    answer_alert '^Open$' Escape "$1 opened no open chooser"
     wait_idle
 }
 

@@ -51,11 +51,8 @@ choose_row 11 1
 SPLASH=$(wait_window '^About Ormex$') || fail "Help > About Ormex showed no splash window"
 wait_idle
 command_key "$SPLASH" ctrl+o
-OPEN=$(wait_window '^Open$') || fail "Ctrl+O typed into the splash opened no chooser"
+answer_alert '^Open$' Escape "Ctrl+O typed into the splash opened no chooser"
 wait_gone '^About Ormex$' "the splash stayed up after Ctrl+O"
-xdotool windowfocus --sync "$OPEN" 2>/dev/null || true
-xdotool key Escape
-wait_gone '^Open$' "the open chooser did not close with Esc"
 
 keep_shots
 quit_without_saving
