@@ -496,6 +496,7 @@ class MenuBarWindow : public Fl_Window {
 };
 
 void TimerTickThunk(void *);
+void ShowMenuBarWhenWaiting(void *bar);
 
 class DesktopBackend : public PlatformBackend {
   public:
@@ -1848,6 +1849,7 @@ class DesktopBackend : public PlatformBackend {
     ~DesktopBackend() override {
         Fl::event_dispatch(nullptr);
         Fl::remove_timeout(TimerTickThunk);
+        Fl::remove_check(ShowMenuBarWhenWaiting, barWindow);
         if (barWindow) {
             barWindow->hide();
             delete barWindow;
@@ -2143,6 +2145,14 @@ void ShowMenuBarAsPanel(Fl_Window *bar) {
     XFlush(fl_display);
 }
 
+// The menu bar shows when the program first waits for events, its start-up done and its
+// menus built (a check runs before each wait): a bar shown at once took keys while the
+// program was still starting, which came back to it as choices after its first windows.
+void ShowMenuBarWhenWaiting(void *bar) {
+    Fl::remove_check(ShowMenuBarWhenWaiting, bar);
+    ShowMenuBarAsPanel(static_cast<Fl_Window *>(bar));
+}
+
 void BarClosed(Fl_Widget *, void *) {
     PostEvent(kHighLevelEvent, kAEQuitApplication);
 }
@@ -2181,7 +2191,7 @@ bool InstallDesktopPlatform(int argc, char **argv) {
     // would also push a framed window down to keep its title bar on the screen).
     b->barWindow->clear_border();
     b->RebuildMenuBar();
-    ShowMenuBarAsPanel(b->barWindow);
+    Fl::add_check(ShowMenuBarWhenWaiting, b->barWindow);
     Fl::event_dispatch(DesktopBackend::Dispatch);
     Fl::add_timeout(1.0 / 30.0, TimerTickThunk);
     return true;
