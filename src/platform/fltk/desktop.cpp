@@ -2120,27 +2120,36 @@ constexpr int kMenuBarHeight = 20;
 // reserved (_NET_WM_STRUT_PARTIAL, and _NET_WM_STRUT for managers that know only that): a
 // maximised window leaves that strip free. FLTK makes and maps the window in one call, so
 // the X server is held (no other client runs) from before the map until the properties are
-// set; set after the map, a manager could have taken it as a plain window. FLTK's call
-// waits on no other client.
+// set; set after the map, a manager could have taken it as a plain window.
+// Every atom named under the hold is interned first (Xlib keeps them, so FLTK's and Xlib's
+// own look-ups of them ask the server nothing): nothing under the hold waits for a reply,
+// the whole run of requests goes out in one flush and the server serves it at once. A hold
+// across a reply lasted as long as a loaded machine kept this process from running, and
+// froze every other client meanwhile (a key typed then repeated by itself).
 void ShowMenuBarAsPanel(Fl_Window *bar) {
+    enum { kType, kDock, kState, kAbove, kStrutPartial, kStrut };
+    const char *names[] = {"_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DOCK", "_NET_WM_STATE",
+                           "_NET_WM_STATE_ABOVE", "_NET_WM_STRUT_PARTIAL", "_NET_WM_STRUT",
+                           // FLTK's and XSetWMProperties' own for the window
+                           "_NET_WM_STATE_SKIP_TASKBAR", "WM_LOCALE_NAME"};
+    Atom atoms[std::size(names)];
+    XInternAtoms(fl_display, const_cast<char **>(names), static_cast<int>(std::size(names)), False,
+                 atoms);
     XGrabServer(fl_display);
     bar->show();
     const ::Window xid = fl_xid(bar);
-    const auto atom = [](const char *name) { return XInternAtom(fl_display, name, False); };
     const auto set = [xid](Atom property, Atom type, int mode, const void *data, int count) {
         XChangeProperty(fl_display, xid, property, type, 32, mode,
                         static_cast<const unsigned char *>(data), count);
     };
-    const Atom dock = atom("_NET_WM_WINDOW_TYPE_DOCK");
-    set(atom("_NET_WM_WINDOW_TYPE"), XA_ATOM, PropModeReplace, &dock, 1);
-    const Atom above = atom("_NET_WM_STATE_ABOVE");
-    set(atom("_NET_WM_STATE"), XA_ATOM, PropModeAppend, &above, 1); // after FLTK's own states
+    set(atoms[kType], XA_ATOM, PropModeReplace, &atoms[kDock], 1);
+    set(atoms[kState], XA_ATOM, PropModeAppend, &atoms[kAbove], 1); // after FLTK's own states
     // Reserved from the top edge: down to the bar's bottom, from its first to its last
     // column (left, right, top, bottom; then the first and last pixel along each edge).
     const long top = bar->y() + bar->h(), first = bar->x(), last = bar->x() + bar->w() - 1;
     const long strut[12] = {0, 0, top, 0, 0, 0, 0, 0, first, last, 0, 0};
-    set(atom("_NET_WM_STRUT_PARTIAL"), XA_CARDINAL, PropModeReplace, strut, 12);
-    set(atom("_NET_WM_STRUT"), XA_CARDINAL, PropModeReplace, strut, 4);
+    set(atoms[kStrutPartial], XA_CARDINAL, PropModeReplace, strut, 12);
+    set(atoms[kStrut], XA_CARDINAL, PropModeReplace, strut, 4);
     XUngrabServer(fl_display);
     XFlush(fl_display);
 }
