@@ -394,8 +394,13 @@ void DisposeWindow(WindowRef window) {
     Backend().WindowDestroyed(window);
     auto &list = S().windows;
     list.erase(std::find(list.begin(), list.end(), window));
-    // Events for a dead window must not reach the program.
+    // Events for a dead window must not reach the program, except a menu choice: it names
+    // the window that was in front when it was made, but it is the user's command whatever
+    // window is in front now (a choice made while the splash showed closes the splash and
+    // is carried out). It stays in its place, naming no window.
     auto &q = S().queue;
+    for (EventRecord &e : q)
+        if (e.window == window && e.what == kMenuCommand) e.window = nullptr;
     q.erase(std::remove_if(q.begin(), q.end(),
                            [window](const EventRecord &e) { return e.window == window; }),
             q.end());

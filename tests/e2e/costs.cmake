@@ -39,6 +39,7 @@ set(ormex_e2e_costs
   loop_tool 33
   maps_open_window 18
   matrix_records 13
+  menu_bar_stays_reachable 16
   menu_click_while_drawing 45
   model_menu_raw_items 20
   modelling_server 26
@@ -75,6 +76,7 @@ set(ormex_e2e_costs
   sequences_compounds 16
   side_windows 31
   sidechain_tools 31
+  splash_menu_choice 10
   splash_windows_drawn 9
   structure_editing 25
   surface_potential_file 56

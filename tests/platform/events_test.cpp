@@ -1,6 +1,8 @@
 // The headless back end's event timeline, virtual clock, live state and menu keys.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 
@@ -312,6 +314,47 @@ TEST_F(Events, WindowsKeepTheirOrderAndUpdates) {
     DisposeWindow(a);
     EXPECT_EQ(FrontWindow(), b);
     DisposeWindow(a); // disposing twice is harmless
+}
+
+// A window disposed of takes its pending events with it (its update, a click, a key) but
+// not a menu choice made while it was in front: that stays in its place, naming no window.
+TEST_F(Events, AMenuChoiceOutlivesTheWindowThatWasInFront) {
+    WindowRef splash = MakeWindow("About", {50, 50, 150, 150});
+    WindowRef other = MakeWindow("Other", {200, 200, 300, 300});
+    FlushEvents(kEveryEvent);
+    const auto post = [](u16 what, u32 message, WindowRef w) {
+        EventRecord e;
+        e.what = what;
+        e.message = message;
+        e.window = w;
+        PostEvent(e);
+    };
+    InvalWindowRect(splash, nullptr);
+    post(kMouseDown, 0, splash);
+    post(kKeyDown, ' ', splash);
+    post(kMenuCommand, (129u << 16) | 24u, splash);
+    post(kKeyDown, 'x', other);
+    post(kMenuCommand, (129u << 16) | 1u, splash); // a command key typed into it
+    DisposeWindow(splash);
+    struct Kept {
+        u16 what;
+        u32 message;
+        WindowRef window;
+    };
+    const std::vector<Kept> want = {{kMenuCommand, (129u << 16) | 24u, nullptr},
+                                    {kKeyDown, 'x', other},
+                                    {kMenuCommand, (129u << 16) | 1u, nullptr}};
+    std::vector<Kept> got;
+    EventRecord e;
+    while (WaitNextEvent(kEveryEvent, &e, 0))
+        if (e.what != kActivateEvt && e.what != kUpdateEvt)
+            got.push_back({e.what, e.message, e.window});
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(got[i].what, want[i].what) << i;
+        EXPECT_EQ(got[i].message, want[i].message) << i;
+        EXPECT_EQ(got[i].window, want[i].window) << i;
+    }
 }
 
 // Scroll bars: the arrows step through the action routine while the button is held.

@@ -496,6 +496,7 @@ class MenuBarWindow : public Fl_Window {
 };
 
 void TimerTickThunk(void *);
+void ShowMenuBarWhenWaiting(void *bar);
 
 class DesktopBackend : public PlatformBackend {
   public:
@@ -1848,6 +1849,7 @@ class DesktopBackend : public PlatformBackend {
     ~DesktopBackend() override {
         Fl::event_dispatch(nullptr);
         Fl::remove_timeout(TimerTickThunk);
+        Fl::remove_check(ShowMenuBarWhenWaiting, barWindow);
         if (barWindow) {
             barWindow->hide();
             delete barWindow;
@@ -2111,6 +2113,55 @@ int MenuBarWindow::handle(int event) {
 // so a taller strip would cover the top of those title bars.
 constexpr int kMenuBarHeight = 20;
 
+// Shows the menu bar as a desktop shows its panel: the window manager is told what the bar
+// is before it first looks at the window, so that it never covers the bar. A dock
+// (_NET_WM_WINDOW_TYPE_DOCK: no frame), kept above the other windows (_NET_WM_STATE_ABOVE),
+// whose strip from the screen's top down to its bottom edge and across its width is
+// reserved (_NET_WM_STRUT_PARTIAL, and _NET_WM_STRUT for managers that know only that): a
+// maximised window leaves that strip free. FLTK makes and maps the window in one call, so
+// the X server is held (no other client runs) from before the map until the properties are
+// set; set after the map, a manager could have taken it as a plain window.
+// Every atom named under the hold is interned first (Xlib keeps them, so FLTK's and Xlib's
+// own look-ups of them ask the server nothing): nothing under the hold waits for a reply,
+// the whole run of requests goes out in one flush and the server serves it at once. A hold
+// across a reply lasted as long as a loaded machine kept this process from running, and
+// froze every other client meanwhile (a key typed then repeated by itself).
+void ShowMenuBarAsPanel(Fl_Window *bar) {
+    enum { kType, kDock, kState, kAbove, kStrutPartial, kStrut };
+    const char *names[] = {"_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DOCK", "_NET_WM_STATE",
+                           "_NET_WM_STATE_ABOVE", "_NET_WM_STRUT_PARTIAL", "_NET_WM_STRUT",
+                           // FLTK's and XSetWMProperties' own for the window
+                           "_NET_WM_STATE_SKIP_TASKBAR", "WM_LOCALE_NAME"};
+    Atom atoms[std::size(names)];
+    XInternAtoms(fl_display, const_cast<char **>(names), static_cast<int>(std::size(names)), False,
+                 atoms);
+    XGrabServer(fl_display);
+    bar->show();
+    const ::Window xid = fl_xid(bar);
+    const auto set = [xid](Atom property, Atom type, int mode, const void *data, int count) {
+        XChangeProperty(fl_display, xid, property, type, 32, mode,
+                        static_cast<const unsigned char *>(data), count);
+    };
+    set(atoms[kType], XA_ATOM, PropModeReplace, &atoms[kDock], 1);
+    set(atoms[kState], XA_ATOM, PropModeAppend, &atoms[kAbove], 1); // after FLTK's own states
+    // Reserved from the top edge: down to the bar's bottom, from its first to its last
+    // column (left, right, top, bottom; then the first and last pixel along each edge).
+    const long top = bar->y() + bar->h(), first = bar->x(), last = bar->x() + bar->w() - 1;
+    const long strut[12] = {0, 0, top, 0, 0, 0, 0, 0, first, last, 0, 0};
+    set(atoms[kStrutPartial], XA_CARDINAL, PropModeReplace, strut, 12);
+    set(atoms[kStrut], XA_CARDINAL, PropModeReplace, strut, 4);
+    XUngrabServer(fl_display);
+    XFlush(fl_display);
+}
+
+// The menu bar shows when the program first waits for events, its start-up done and its
+// menus built (a check runs before each wait): a bar shown at once took keys while the
+// program was still starting, which came back to it as choices after its first windows.
+void ShowMenuBarWhenWaiting(void *bar) {
+    Fl::remove_check(ShowMenuBarWhenWaiting, bar);
+    ShowMenuBarAsPanel(static_cast<Fl_Window *>(bar));
+}
+
 void BarClosed(Fl_Widget *, void *) {
     PostEvent(kHighLevelEvent, kAEQuitApplication);
 }
@@ -2149,7 +2200,7 @@ bool InstallDesktopPlatform(int argc, char **argv) {
     // would also push a framed window down to keep its title bar on the screen).
     b->barWindow->clear_border();
     b->RebuildMenuBar();
-    b->barWindow->show();
+    Fl::add_check(ShowMenuBarWhenWaiting, b->barWindow);
     Fl::event_dispatch(DesktopBackend::Dispatch);
     Fl::add_timeout(1.0 / 30.0, TimerTickThunk);
     return true;

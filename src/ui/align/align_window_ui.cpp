@@ -255,6 +255,15 @@ i16 HeightOnScreenFrom(i32 top, i16 height) {
     return std::max(LeastAlignHeight(height), SnapToWholeLines(std::min<i32>(height, room)));
 }
 
+// A content width (left of the vertical scroll bar) cut down to whole columns beside the
+// names (whose width is a whole number of columns), one column at least: no column is shown
+// in part.
+i16 WholeColumnsWidth(i32 width) {
+    const i16 column = AlignColumnWidth();
+    const i32 right = std::max<i32>(width, kAlignNamesWidth + column);
+    return static_cast<i16>(right - (right - kAlignNamesWidth) % column);
+}
+
 // The sizes the user may give the window (whole window, scroll bar included), set before the
 // window takes the size `width` x `height` (a window manager keeps a window within them):
 // 340 pixels wide, its panel and three lines high, never above that size; at most as high as
@@ -336,12 +345,17 @@ void AlignGrow(i16 width, i16 height) {
     WindowRef w = AlignWind.window;
     // Of a run of sizes (a border dragged) only the last is laid out.
     if (!w || width <= 0 || height <= 0 || LaterResizeQueued(w)) return;
-    // Whole columns beside the names (their width is a whole number of columns) and whole
-    // lines below the panel; the vertical scroll bar lies right of the content.
-    const i16 column = AlignColumnWidth();
-    i16 right = static_cast<i16>(std::max<i32>(width - 15, kAlignNamesWidth + column));
-    right = static_cast<i16>(right - right % column);
-    const i16 bottom = SnapToWholeLines(height);
+    // Whole columns beside the names and whole lines below the panel (the vertical scroll
+    // bar lies right of the content), ending on the screen with the frame from where the
+    // window stands: a size asked past the screen's right or bottom edge is cut to end there,
+    // not below the least size the user may give the window (340 pixels wide, three lines).
+    const Rect at = GetWindowBounds(w);
+    const FrameMargins frame = GetFrameMargins();
+    const i32 roomRight = std::max<i32>(screenWidth - frame.right - at.left, 340);
+    const i16 right = WholeColumnsWidth(std::min<i32>(width, roomRight) - 15);
+    const i32 roomBelow = screenHeight - frame.bottom - at.top;
+    const i16 bottom = std::max(SnapToWholeLines(std::min<i32>(height, roomBelow)),
+                                std::min(SnapToWholeLines(height), HeightForLines(3)));
     SetAlignSizeLimits(static_cast<i16>(right + 15), bottom);
     if (right + 15 != width || bottom != height)
         SizeWindow(w, static_cast<i16>(right + 15), bottom);
@@ -416,6 +430,8 @@ u32 CreateAlignWind(i16 scroll) {
     i16 height = WantedAlignHeight();
     i16 width = AlignWind.content.right;
     if (width < kAlignNamesWidth + 100) width = static_cast<i16>(kAlignNamesWidth + 400);
+    // Whole columns, also after a change of layout (codon columns are 30 pixels wide).
+    width = WholeColumnsWidth(width);
     i16 top = AlignWind.top;
     if (P && top >= 111) top = static_cast<i16>(top - kAlignPanelHeight);
     i16 left = AlignWind.left;
@@ -434,9 +450,9 @@ u32 CreateAlignWind(i16 scroll) {
         const Rect placed = PlaceTallestAmongWindows(wanted, LeastAlignHeight(height), narrowest);
         top = placed.top;
         left = placed.left;
-        // Every line it shows is whole.
+        // Every line and every column it shows is whole.
         height = std::min(height, SnapToWholeLines(placed.bottom - placed.top));
-        width = static_cast<i16>(placed.right - placed.left - 15);
+        width = WholeColumnsWidth(placed.right - placed.left - 15);
     } else {
         // Made again in place, it is cut as when it grows there to end on the screen.
         height = HeightOnScreenFrom(top, height);

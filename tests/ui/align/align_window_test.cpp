@@ -635,5 +635,84 @@ TEST_F(AlignWindow, AWindowCutToTheScreenShowsWholeLines) {
     }
 }
 
+// The width the window opens at is cut to whole columns: the one its record keeps (a
+// layout of 30-pixel columns after one of 10), and the one a place narrowed to end before
+// the screen's edge (a record of 113 columns and 3 pixels showed that sliver of a 114th
+// column beside the bar).
+TEST_F(AlignWindow, TheWidthTheWindowOpensAtIsWholeColumns) {
+    Gapped("ACDEFG", "ref", 0);
+    Gapped("AC-EFG", "other", 1);
+    const FrameMargins frame = GetFrameMargins();
+    const struct {
+        const char *what;
+        u16 style;
+        i16 left, recorded; // the record's place and content width
+        i16 right;          // the content's width the window opens with
+    } cases[] = {
+        {"whole", 0, 4, 610, 610},
+        {"codon columns", 0x1, 4, 610, 600},
+        {"cut by the screen's edge", 0, 4,
+         static_cast<i16>(kAlignNamesWidth + 1133), // 113 columns and 3 pixels
+         static_cast<i16>(screenWidth - frame.right - frame.left - 15 -
+                          (screenWidth - frame.right - frame.left - 15 - kAlignNamesWidth) % 10)},
+        {"cut by the screen's edge, codon columns", 0x1, 4,
+         static_cast<i16>(kAlignNamesWidth + 1133),
+         static_cast<i16>(screenWidth - frame.right - frame.left - 15 -
+                          (screenWidth - frame.right - frame.left - 15 - kAlignNamesWidth) % 30)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        gAlignWindowDrawStyle = c.style;
+        KillWindow(&AlignWind);
+        AlignWind.left = c.left;
+        AlignWind.content = Rect{0, 0, 0, c.recorded};
+        ASSERT_EQ(CreateAlignWind(0), 0u);
+        EXPECT_EQ(AlignWind.content.right, c.right);
+        EXPECT_EQ(GetWindowContentRect(AlignWind.window).right, c.right + 15);
+        EXPECT_EQ((c.right - kAlignNamesWidth) % AlignColumnWidth(), 0);
+        EXPECT_EQ(AlignWind.visibleColumns, (c.right - kAlignNamesWidth) / AlignColumnWidth());
+        EXPECT_LE(GetWindowBounds(AlignWind.window).right + frame.right, screenWidth);
+    }
+    gAlignWindowDrawStyle = 0;
+}
+
+// A size asked of the window past the screen's right or bottom edge (a window manager's, a
+// tool's: `xdotool windowsize` to 1900 pixels left the window 295 pixels past the edge) is
+// cut to whole columns and lines that end on the screen with the frame from where the
+// window stands; one on the screen is only cut to whole columns and lines.
+TEST_F(AlignWindow, ASizeAskedPastTheScreenIsCutToEndOnIt) {
+    const char *sequence = "ACDEFGHIKLMNPQRSTVWYACDEFGHIKLMNPQRSTVWYACDEFGHIKLMNPQRSTVWY";
+    for (int i = 0; i < 60; ++i)
+        Gapped(sequence, ("l" + std::to_string(i)).c_str(), static_cast<u16>(i));
+    ASSERT_EQ(CreateAlignWind(0), 0u);
+    const FrameMargins frame = GetFrameMargins();
+    const Rect at = GetWindowBounds(AlignWind.window);
+    // The room from where the window stands to the screen's edges, frame included.
+    const i32 roomW = screenWidth - frame.right - at.left - 15;
+    const i32 roomH = screenHeight - frame.bottom - at.top;
+    const i16 wholeW = static_cast<i16>(roomW - (roomW - kAlignNamesWidth) % 10);
+    const i16 wholeH = static_cast<i16>(roomH - (roomH - 16) % 11);
+    const struct {
+        const char *what;
+        i16 width, height; // asked
+        i16 right, bottom; // the content it takes
+    } cases[] = {
+        {"on the screen", 611, 100, 590, 15 + 7 * 11 + 1},
+        {"wider than the screen", 1900, 100, wholeW, 15 + 7 * 11 + 1},
+        {"taller than the screen", 611, 2000, 590, wholeH},
+        {"both", 1900, 2000, wholeW, wholeH},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ResizeByWindowManager(c.width, c.height);
+        EXPECT_EQ(AlignWind.content, (Rect{0, 0, c.bottom, c.right}));
+        const Rect b = GetWindowBounds(AlignWind.window);
+        EXPECT_EQ(b.right - b.left, c.right + 15);
+        EXPECT_EQ(b.bottom - b.top, c.bottom);
+        EXPECT_LE(b.right + frame.right, screenWidth);
+        EXPECT_LE(b.bottom + frame.bottom, screenHeight);
+    }
+}
+
 } // namespace
 } // namespace ormex
