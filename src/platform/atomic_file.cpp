@@ -1,5 +1,6 @@
 // Replacing a file through a temporary one beside it (see atomic_file.h).
 #include "platform/atomic_file.h"
+#include "platform/own_folder.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -396,6 +397,18 @@ bool AtomicFile::OpenIn(OwnedFd folder, const std::string &name, const std::stri
         const mode_t mask = umask(0);
         umask(mask);
         mode = 0666 & ~mask;
+        // A new file of the program's own that a run as root makes in a folder of another
+        // user (a user's usrstuff or download) is that user's, with the folder's group: the
+        // user's own runs read and replace it as before.
+        struct stat holder {};
+        if (ownRule_ && geteuid() == 0 && fstat(folder.Get(), &holder) == 0 && holder.st_uid != 0 &&
+            fchown(fd, holder.st_uid, holder.st_gid) != 0) {
+            const int failure = errno;
+            close(fd);
+            unlinkat(folder.Get(), tempName.c_str(), 0);
+            errno = failure;
+            return false;
+        }
     }
     target_ = shown;
     temp_ = folderPath.empty() ? PathThroughDescriptor(folder.Get(), tempName)
@@ -584,6 +597,15 @@ std::string OwnFolderOf(const std::string &path) {
     return folder;
 }
 
+// Renames `from` to `to` in the folder unless something has that name (EEXIST then): a
+// file system without the no-replace rename gets a second link and the first removed.
+bool RenameToFreeName(int folder, const std::string &from, const std::string &to) {
+    if (renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    if (linkat(folder, from.c_str(), folder, to.c_str(), 0) != 0) return false;
+    return unlinkat(folder, from.c_str(), 0) == 0;
+}
+
 // What the program's own file at path is, and where it lies when inside its folder (*place).
 OwnFileCheck LookAtOwnFile(const std::string &path, PlaceBeneath *place) {
     OwnFileCheck check;
@@ -595,8 +617,11 @@ OwnFileCheck LookAtOwnFile(const std::string &path, PlaceBeneath *place) {
         return check;
     };
     if (name.empty()) return refuse(std::strerror(EISDIR));
-    const OwnedFd root(open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (root.Get() < 0) return refuse(std::strerror(errno));
+    // The folder itself is reached only along links of the running user or root: a run as
+    // root never follows a user's link to a folder the user could not write.
+    std::string folderProblem;
+    const OwnedFd root(OpenOwnFolder(folder, &folderProblem));
+    if (root.Get() < 0) return refuse(folderProblem);
     const uid_t me = geteuid();
     if (ResolveBeneath(root.Get(), name, place)) {
         check.inside = true;
@@ -699,9 +724,24 @@ bool SetOwnFileAside(const std::string &path, const std::string &suffix, std::st
         return refuse(std::strerror(errno));
     if (!S_ISREG(st.st_mode) || st.st_uid != geteuid())
         return refuse("it changed while it was looked at");
+    // The name it is kept under follows the rule of the file it replaces: only a regular file
+    // of the running user there is replaced (and nothing put there meanwhile: the rename to a
+    // free name does not replace).
     const std::string aside = place.name + suffix;
-    if (renameat(folder, place.name.c_str(), folder, aside.c_str()) != 0)
-        return refuse(std::strerror(errno));
+    const std::string asidePath = OwnFolderOf(ResolveWriteTarget(path)) + "/" + aside;
+    struct stat old {};
+    const bool taken = fstatat(folder, aside.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!taken && errno != ENOENT) return refuse(std::strerror(errno));
+    if (taken) {
+        const std::string kind = !S_ISREG(old.st_mode)     ? KindInWords(old.st_mode)
+                                 : old.st_uid != geteuid() ? "not the running user's own file"
+                                                           : "";
+        if (!kind.empty())
+            return refuse("it cannot be kept as " + asidePath + ", which is " + kind);
+    }
+    const bool renamed = taken ? renameat(folder, place.name.c_str(), folder, aside.c_str()) == 0
+                               : RenameToFreeName(folder, place.name, aside);
+    if (!renamed) return refuse(std::strerror(errno));
     const int made =
         openat(folder, place.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                st.st_mode & 0777);
@@ -749,8 +789,8 @@ bool ParseStagingName(const char *name, long *pid) {
 } // namespace
 
 int RemoveStaleStagingFiles(const std::string &folder) {
-    const OwnedFd folderFd(
-        open(folder.empty() ? "/" : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    // Reached as the program's own folders are: never through a link of another user.
+    const OwnedFd folderFd(OpenOwnFolder(folder.empty() ? "/" : folder));
     if (folderFd.Get() < 0) return 0;
     return RemoveFilesIn(folderFd.Get(), [](const char *name) {
         long pid = 0;

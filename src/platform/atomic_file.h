@@ -168,7 +168,10 @@ std::string ResolveWriteTarget(const std::string &path);
 // leads to (for a file to make: the folder it would be made in) are the running user's own,
 // so a run as root never writes through a user's link into a file outside the user's
 // folder. A folder, a device, a pipe, a chain of links the system cannot resolve and a file
-// with other (hard) links that is not the running user's are not used.
+// with other (hard) links that is not the running user's are not used. The folder itself is
+// reached only along links of the running user or root (OpenOwnFolder, platform/own_folder.h):
+// a file whose folder lies behind a link of another user is not used at all. A new file that
+// a run as root makes in a folder of another user is given that folder's owner and group.
 struct OwnFileCheck {
     bool usable = false; // the program may read it and write it back
     bool exists = false;
@@ -183,11 +186,13 @@ OwnFileCheck CheckOwnFile(const std::string &path);
 // words why the file could not be staged or put in place (a writer's failure is its own).
 bool ReplaceOwnFile(const std::string &path, const TempFileWriter &writer,
                     std::string *why = nullptr);
-// Sets the program's own file at path aside under its name + suffix (an older file of that
-// name replaced) when it is a regular file of the running user inside its folder; an empty
-// file with its mode then takes its name, so that what is written there next keeps it (a
-// private file stays private). False when it is not the program's to set aside (*why says
-// why) or the rename fails (*why the system's reason).
+// Sets the program's own file at path aside under its name + suffix when it is a regular file
+// of the running user inside its folder; an empty file with its mode then takes its name, so
+// that what is written there next keeps it (a private file stays private). An older file of
+// that name is replaced only when it is a regular file of the running user: anything else
+// there (a folder, a link, a pipe, a device, another user's file) is left, and so is the file.
+// False when it is not the program's to set aside (*why says why, naming the name it would be
+// kept as when that is the cause) or the rename fails (*why the system's reason).
 bool SetOwnFileAside(const std::string &path, const std::string &suffix, std::string *why);
 
 // The temporary files of AtomicFile are named ".NAME.ormex-PID-XXXXXX" (NAME the target's
@@ -195,7 +200,8 @@ bool SetOwnFileAside(const std::string &path, const std::string &suffix, std::st
 // writes it, in decimal without a leading zero, below the system's pid_max; XXXXXX six ASCII
 // letters or digits, what mkstemp makes). Removes from folder (not below it) the regular
 // files whose whole name is of that form and whose process is gone: what a run that died
-// while replacing a file left. A name that only looks like one (other characters, an id no
+// while replacing a file left (the folder reached as the program's own folders are,
+// OpenOwnFolder). A name that only looks like one (other characters, an id no
 // process of this system can have) stays. Answers how many went. (AtomicFile::Open removes
 // those of its own target wherever the target is.)
 int RemoveStaleStagingFiles(const std::string &folder);

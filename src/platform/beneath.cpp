@@ -31,6 +31,8 @@ constexpr int kMaxLinks = 40;
 
 bool gComponentWalkOnly = false;
 
+} // namespace
+
 // The components of a relative name, "" and "." left out.
 std::deque<std::string> Components(const std::string &name) {
     std::deque<std::string> parts;
@@ -61,6 +63,8 @@ bool ReadLinkOf(int link, std::string *text) {
         buffer.resize(buffer.size() * 2);
     }
 }
+
+namespace {
 
 // A second descriptor of fd (an O_PATH one too).
 int Duplicate(int fd) {

@@ -11,6 +11,7 @@
 // resolves such a path beneath its folder.
 #pragma once
 
+#include <deque>
 #include <string>
 
 #include <sys/types.h>
@@ -71,6 +72,11 @@ bool ResolveBeneath(int rootFd, const std::string &relative, PlaceBeneath *place
 int OpenBeneath(int rootFd, const std::string &relative, int flags, mode_t mode = 0);
 // For the tests: resolve by the component walk even where the kernel has openat2.
 void UseComponentWalkOnly(bool on);
+
+// The steps of the component walks (here and in platform/own_folder.h): the components of a
+// name, "" and "." left out; the text of the link `name` in folder (false with errno).
+std::deque<std::string> Components(const std::string &name);
+bool ReadLinkAt(int folder, const std::string &name, std::string *text);
 
 // A name given inside a folder, bound beneath it while this object lives: each open of its
 // path (folder + "/" + relative, compared in its absolute, normal form) by OpenNamedFile or
