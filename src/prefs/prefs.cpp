@@ -717,8 +717,31 @@ u32 DoSavePrefs(const char *path) {
     return 0;
 }
 
+namespace {
+// What the frame records of its windows itself: where each stands, and which side windows
+// were open at quit. A run that opens or closes windows changes them, which is no setting
+// the user changed.
+bool IsWindowState(const PrefsLine &l) {
+    return l.kind == PrefsLineKind::Geometry || l.kind == PrefsLineKind::StereoGeometry ||
+           l.kind == PrefsLineKind::ContentBottom || l.addr == &gAutoShowAlignWind ||
+           l.addr == &gAutoShowControlWind || l.addr == &gAutoShowLayerWind;
+}
+} // namespace
+
 bool PrefsChangedSinceSaved() {
-    return gBaselineUnits.empty() || FormatPrefsUnits() != gBaselineUnits;
+    if (gBaselineUnits.empty()) return true;
+    const std::vector<std::string> units = FormatPrefsUnits();
+    if (units.size() != gBaselineUnits.size()) return true;
+    std::size_t i = 0;
+    for (const PrefsSection &s : PrefsSections()) {
+        if (units[i] != gBaselineUnits[i]) return true; // the section's header
+        ++i;
+        for (const PrefsLine &l : s.lines) {
+            if (!IsWindowState(l) && units[i] != gBaselineUnits[i]) return true;
+            ++i;
+        }
+    }
+    return false;
 }
 
 u32 ReadPrefs(const char *path) {
@@ -752,7 +775,11 @@ u32 ReadOrCreatePrefs(const char *requested, std::string *notice) {
     gOwnPath = requested;
     gOwnRefusal.clear();
     // A path too long for the path buffers is neither read nor written (said, naming it).
+    // Where the file is not read, the run starts from the factory settings: what differs from
+    // them at quit is what a failed save there loses, and a run that changed nothing loses
+    // nothing.
     if (!PathFits(requested)) {
+        SetBaseline("", FormatPrefsUnits());
         if (notice)
             *notice = FileNote("The preferences cannot be read or saved in", requested,
                                TooLongReason(requested)) +
@@ -766,6 +793,7 @@ u32 ReadOrCreatePrefs(const char *requested, std::string *notice) {
     // the run are then what a quit says it could not save).
     const auto leave = [&](const std::string &reason, const std::string &said) {
         gOwnRefusal = reason;
+        SetBaseline("", FormatPrefsUnits());
         if (notice)
             *notice = said + " The factory settings are used, and nothing is written there in "
                              "this run.";
@@ -795,7 +823,7 @@ u32 ReadOrCreatePrefs(const char *requested, std::string *notice) {
     }
     const u32 saved = DoSavePrefs(requested);
     const int error = errno; // why the save failed
-    if (saved == 0) SetBaseline(requested, FormatPrefsUnits());
+    SetBaseline(saved == 0 ? std::string(requested) : std::string(), FormatPrefsUnits());
     if (notice) {
         if (own.exists)
             *notice = "The preferences file could not be read: it was kept as \"" + backupName +

@@ -29,8 +29,12 @@ extern const char *const kDefaultPrefsName; // "Default.prf"
 // in the file now (another run's change). kSaveStoppedByQuitSignal (errno EINTR): a quit
 // signal ended the wait for that lock, and nothing was written.
 u32 DoSavePrefs(const char *path);
-// Whether a setting changed since the program's preferences file was last read or written
-// (true when it never was): what a failed save at quit loses.
+// Whether a setting changed since the program's preferences file was last read or written,
+// or, when the start did not read it (left as it is, damaged, a path too long) and could not
+// write it, since the factory settings the run started from (true when ReadOrCreatePrefs was
+// never called): what a failed save at quit loses. What the frame records of its windows
+// (where each stands, which side windows were open at quit) is not counted: opening and
+// closing windows changes it.
 bool PrefsChangedSinceSaved();
 // DoSavePrefs on "Default.prf" in usrstuff, after a settings dialog's OK; a failure is told
 // (CannotSavePrefsNote), a stop by a quit signal left to the quit.

@@ -95,7 +95,8 @@ TEST_F(AppMainTest, ASaveThatFailsIsSaidAndFailsTheHeadlessRun) {
 
 // The preferences and the recent files cannot be written at quit (a folder stands where
 // each file goes, and where the preferences' backup would go): the old ones stay, what this
-// run loses is said, and the run ends with a failure status.
+// run loses is said (the files it opened; no setting changed, so none is lost), and the run
+// ends with a failure status.
 TEST_F(AppMainTest, PreferencesAndRecentFilesLostAtQuitAreSaid) {
     const fs::path doc = app_ / "mini.pdb";
     fs::copy_file(fs::path(ORMEX_FIXTURES) / "pdb/mini.pdb", doc);
@@ -114,8 +115,7 @@ TEST_F(AppMainTest, PreferencesAndRecentFilesLostAtQuitAreSaid) {
     };
     EXPECT_TRUE(said("The list of recent files could not be saved in "));
     EXPECT_TRUE(said("the files opened in this run are not added to it."));
-    EXPECT_TRUE(said("The preferences could not be saved in "));
-    EXPECT_TRUE(said("the settings changed in this run are lost."));
+    EXPECT_FALSE(said("The preferences could not be saved in "));
     for (const char *blocked : {"Default.prf", "Default.prf.bak", "recfiles.ini"})
         EXPECT_TRUE(fs::exists(app_ / "usrstuff" / blocked / "kept")) << blocked;
 }

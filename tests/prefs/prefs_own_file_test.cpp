@@ -90,5 +90,40 @@ TEST_F(PrefsOwnFile, ALinkInsideTheFolderToADamagedFileHasThatFileSetAside) {
     EXPECT_EQ(DoSavePrefs(link.c_str()), 0u);
 }
 
+// A damaged file whose aside name is taken by what the program may not replace (a named
+// pipe, a folder) is left as it is, and so is what stands at that name: the factory settings
+// are used, the notice names the aside name and what it is, and nothing is written in this
+// run.
+TEST_F(PrefsOwnFile, ADamagedFileWhoseAsideNameIsTakenIsLeftAsItIs) {
+    const struct {
+        const char *what;
+        bool fifo;
+    } cases[] = {{"a named pipe", true}, {"a folder", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetAllGlobals();
+        const std::string path = PathOf("Default.prf");
+        const std::string aside = path + ".bak";
+        fs::remove_all(aside);
+        test::WriteAll(path, "not preferences\n");
+        if (c.fifo) {
+            ASSERT_EQ(mkfifo(aside.c_str(), 0600), 0);
+        } else {
+            fs::create_directory(aside);
+        }
+        std::string notice;
+        EXPECT_EQ(ReadOrCreatePrefs(path.c_str(), &notice), 1u);
+        EXPECT_EQ(notice, "The preferences file " + path +
+                              " could not be read and is left as it is: it cannot be kept as " +
+                              aside + ", which is " + c.what +
+                              ". The factory settings are used, and nothing is written there "
+                              "in this run.");
+        EXPECT_EQ(DoSavePrefs(path.c_str()), 1u);
+        EXPECT_EQ(test::ReadAll(path), "not preferences\n");
+        EXPECT_EQ(c.fifo ? fs::is_fifo(aside) : fs::is_directory(aside), true);
+        EXPECT_FALSE(PrefsChangedSinceSaved()) << "the run starts from the factory settings";
+    }
+}
+
 } // namespace
 } // namespace ormex
