@@ -119,10 +119,11 @@ class HeadlessChildRun : public ::testing::Test {
         return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
     // As StartHeadless, but the run is an ordinary user's: the tests' own user, or, when the
-    // tests run as root, user and group kOrdinaryUser, to whom the home folder is given.
-    void StartHeadlessAsOrdinaryUser(std::vector<std::string> args) {
+    // tests run as root, user and group kOrdinaryUser, to whom the home folder is given
+    // (unless giveHome is false: the test made the home that user's as it wants it).
+    void StartHeadlessAsOrdinaryUser(std::vector<std::string> args, bool giveHome = true) {
         const bool root = geteuid() == 0;
-        if (root) {
+        if (root && giveHome) {
             for (const auto &e : std::filesystem::recursive_directory_iterator(home_)) {
                 if (!e.is_symlink()) {
                     ASSERT_EQ(chown(e.path().c_str(), kOrdinaryUser, kOrdinaryUser), 0);

@@ -149,13 +149,7 @@ void StartUp(const char *argv0) {
         ShowMessage(note.c_str(), 0);
     // Runs that died (killed, crashed) left their temporary folders and files: they go now.
     RemoveLeftoversOfDeadRuns(folders);
-    if (!MakeRunTempFolder(folders)) {
-        const std::string text =
-            folders.split
-                ? "Fatal Error: Cannot create the folder 'temp' at " + folders.temp
-                : "Fatal Error: Cannot create the folder 'temp' in ormex application folder";
-        ShowMessage(text.c_str(), 1);
-    }
+    if (std::string fatal; !MakeRunTempFolder(folders, &fatal)) ShowMessage(fatal.c_str(), 1);
 
     // The whole path: ReadOrCreatePrefs says, naming it, when it is too long to be used.
     const std::string prefs = FolderFilePath(gUsrStuffParID, kDefaultPrefsName);

@@ -5,6 +5,7 @@
 #include "render/ribbon_draw.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,6 +36,7 @@
 #include "model/records.h"
 #include "model/rotolib.h"
 #include "platform/atomic_file.h"
+#include "platform/own_folder.h"
 #include "platform/platform.h"
 #include "prefs/prefs.h"
 #include "render/colour.h"
@@ -60,30 +62,73 @@ bool IsFile(const std::string &path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The folder exists, or is created now with the given mode.
-bool EnsureDir(const std::string &path, mode_t mode = 0755) {
-    if (IsDir(path)) return true;
-    if (mkdir(path.c_str(), mode) == 0) return true;
-    return errno == EEXIST && IsDir(path);
+// Why the installation's item at path is not there as the program needs it (a folder, or a
+// regular file): the system's reason, or what stands there instead. "" when it is there.
+std::string WhyNotThere(const std::string &path, bool dir) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return std::strerror(errno);
+    if (dir ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode)) return "";
+    return "it is " + KindInWords(st.st_mode);
+}
+
+// The folder exists (links followed, as for everything the installation holds), or is made
+// now with the given mode and each missing folder on the way (MakeOwnFolder: along links of
+// the running user or root only; a folder a run as root makes in another user's folder is
+// that user's). With `writable`, this user must also be able to make files in it. "" when
+// so, else why not.
+std::string EnsureOwnDir(const std::string &path, mode_t mode, bool writable) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0) {
+        if (!S_ISDIR(st.st_mode)) return "it exists and is not a folder";
+    } else if (std::string why; !MakeOwnFolder(path, mode, &why)) {
+        return why;
+    }
+    if (writable && faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return std::string("it exists and is not writable (") + std::strerror(errno) + ")";
+    return "";
 }
 
 // A folder of this user's only: made with mode 0700, or found as a directory (not a link)
-// owned by this user, whose access by others is then taken away.
-bool EnsurePrivateDir(const std::string &path) {
-    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+// owned by this user, whose access by others is then taken away. "" when so, else why not.
+std::string EnsurePrivateDir(const std::string &path) {
+    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return std::strerror(errno);
     struct stat st {};
-    if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
-        return false;
-    return (st.st_mode & 077) == 0 || chmod(path.c_str(), 0700) == 0;
+    if (lstat(path.c_str(), &st) != 0) return std::strerror(errno);
+    if (S_ISLNK(st.st_mode)) return "it is a link";
+    if (!S_ISDIR(st.st_mode)) return "it exists and is not a folder";
+    if (st.st_uid != geteuid()) return "it has another owner";
+    if ((st.st_mode & 077) != 0 && chmod(path.c_str(), 0700) != 0) return std::strerror(errno);
+    return "";
 }
 
-// Each missing folder of an absolute path, made with the given mode.
-bool EnsurePath(const std::string &path, mode_t mode) {
-    if (IsDir(path)) return true;
-    const size_t slash = path.rfind('/');
-    if (slash != std::string::npos && slash > 0 && !EnsurePath(path.substr(0, slash), mode))
-        return false;
-    return EnsureDir(path, mode);
+// The folder that holds the runs' private temporary folders. folders.temp, unless the way
+// to it passes a link or a folder of another user than the running one and root, or it is
+// such a user's folder itself (a run as root with a user's home): that user could put a
+// folder of their own in place of the run's, under the files it writes there. The run then
+// keeps them in its own /tmp/ormex-UID and makes nothing in the other user's folders.
+struct TempHome {
+    std::string path;
+    bool isPrivate; // made with mode 0700 and kept the running user's only
+};
+TempHome TempHomeOf(const RunFolders &folders) {
+    const FolderWay way = WalkToOwnFolder(folders.temp);
+    bool othersOwnIt = false;
+    struct stat st {};
+    if (way.missing.empty() && way.reached.Get() >= 0 && fstat(way.reached.Get(), &st) == 0)
+        othersOwnIt = st.st_uid != geteuid() && st.st_uid != 0;
+    if (way.refusedLink.empty() && !way.othersHoldIt && !othersOwnIt)
+        return {folders.temp, folders.split};
+    return {"/tmp/ormex-" + std::to_string(static_cast<unsigned long>(geteuid())), true};
+}
+
+// The fatal note of a working folder that cannot be made or used: the program's words, the
+// folder and why.
+std::string CannotCreateFolder(const char *name, const RunFolders &folders, const std::string &path,
+                               const std::string &why) {
+    std::string text = std::string("Fatal Error: Cannot create the folder '") + name + "' ";
+    if (folders.split || path != folders.user + "/" + name)
+        return text + "at " + path + " (" + why + ")";
+    return text + "in ormex application folder (" + path + ": " + why + ")";
 }
 
 // The folder of the executable (the running program's own file, else argv[0]); "." when
@@ -115,33 +160,55 @@ std::string ConfigHome() {
 
 // The user's usrstuff on a first run: the installed defaults are copied into a new folder
 // beside it, then renamed into place, so that an interrupted copy never passes for the
-// user's folder. The copies are the user's own (writable by the owner).
+// user's folder. The copies are the user's own (writable by the owner); a run as root that
+// makes them in another user's folder gives them, as the folders it made on the way, to that
+// folder's owner. The new folder is filled and given through a descriptor held from its
+// making: whoever may rename names in the user's folder cannot send the copy, or the change
+// of owner, elsewhere.
 bool MakeUserFolderFromDefaults(const std::string &defaults, const std::string &user,
                                 std::string *why) {
     namespace fs = std::filesystem;
-    if (!EnsurePath(user, 0700)) {
-        *why = std::strerror(errno);
-        return false;
-    }
-    std::string pattern = user + "/.usrstuff-XXXXXX";
+    if (!MakeOwnFolder(user, 0700, why)) return false;
+    const OwnedFd userFd(OpenOwnFolder(user, why));
+    if (userFd.Get() < 0) return false;
+    const std::string through = "/proc/self/fd/" + std::to_string(userFd.Get());
+    std::string pattern = through + "/.usrstuff-XXXXXX";
     if (!mkdtemp(pattern.data())) {
         *why = std::strerror(errno);
         return false;
     }
+    const std::string name = pattern.substr(through.size() + 1);
+    const OwnedFd made(
+        openat(userFd.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (made.Get() < 0 || fstat(made.Get(), &st) != 0 || st.st_uid != geteuid() ||
+        (st.st_mode & 07777) != 0700) {
+        *why = made.Get() < 0 ? std::strerror(errno)
+                              : "the new folder " + user + "/" + name + " was replaced meanwhile";
+        return false;
+    }
+    const std::string inside = "/proc/self/fd/" + std::to_string(made.Get());
     std::error_code ec;
-    fs::copy(defaults, pattern, fs::copy_options::recursive, ec);
-    for (auto it = fs::recursive_directory_iterator(pattern, ec);
+    fs::copy(defaults, inside, fs::copy_options::recursive, ec);
+    for (auto it = fs::recursive_directory_iterator(inside, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
         fs::permissions(it->path(), fs::perms::owner_read | fs::perms::owner_write,
                         fs::perm_options::add, ec);
-    const std::string usr = user + "/usrstuff";
-    if (!ec && std::rename(pattern.c_str(), usr.c_str()) != 0 && !IsDir(usr))
+    if (!ec && !GiveToFolderOwner(userFd.Get(), made.Get()))
         ec = std::error_code(errno, std::generic_category());
-    const bool made = !ec;
-    if (!made) *why = ec.message();
+    if (!ec) {
+        if (renameat(userFd.Get(), name.c_str(), userFd.Get(), "usrstuff") == 0) return true;
+        // Not put in place: what was copied goes (another run may have made usrstuff
+        // meanwhile, which is no failure).
+        const int error = errno;
+        if (!IsDir(user + "/usrstuff")) ec = std::error_code(error, std::generic_category());
+    }
     std::error_code ignored;
-    fs::remove_all(pattern, ignored); // gone after the rename; what another run beat us to
-    return made;
+    for (const auto &e : fs::directory_iterator(inside, ignored))
+        fs::remove_all(e.path(), ignored);
+    unlinkat(userFd.Get(), name.c_str(), AT_REMOVEDIR);
+    if (ec) *why = ec.message();
+    return !ec;
 }
 
 void RemoveRunTempAtExit() {
@@ -234,9 +301,10 @@ InstallCheck CheckInstallation(const RunFolders &folders) {
          "Fatal Error: The file 'Rotolib.aa' is not in the '_stuff_' folder"},
     };
     for (const Required &q : required) {
-        if (q.dir ? IsDir(q.path) : IsFile(q.path)) continue;
+        const std::string why = WhyNotThere(q.path, q.dir);
+        if (why.empty()) continue;
         r.failed = q.step;
-        r.message = q.message;
+        r.message = std::string(q.message) + " (" + q.path + ": " + why + ")";
         return r;
     }
     struct Created {
@@ -246,18 +314,19 @@ InstallCheck CheckInstallation(const RunFolders &folders) {
         u32 id;
         u32 *global;
     };
+    const TempHome temp = TempHomeOf(folders);
     const Created created[] = {
         {2, "download", folders.user + "/download", kFolderDownload, &gDownloadParID},
-        {3, "temp", folders.temp, kFolderUnknown, nullptr},
+        {3, "temp", temp.path, kFolderUnknown, nullptr},
         {4, "scripts", folders.user + "/scripts", kFolderScripts, &gScriptsParID},
     };
     for (const Created &c : created) {
-        const bool made =
-            c.id == kFolderUnknown && folders.split ? EnsurePrivateDir(c.path) : EnsureDir(c.path);
-        if (!made) {
+        const bool isTemp = c.id == kFolderUnknown;
+        const std::string why = isTemp && temp.isPrivate ? EnsurePrivateDir(c.path)
+                                                         : EnsureOwnDir(c.path, 0755, isTemp);
+        if (!why.empty()) {
             r.failed = c.step;
-            r.message = std::string("Fatal Error: Cannot create the folder '") + c.name + "' ";
-            r.message += folders.split ? "at " + c.path : "in ormex application folder";
+            r.message = CannotCreateFolder(c.name, folders, c.path, why);
             return r;
         }
         if (c.global) {
@@ -288,7 +357,7 @@ InstallCheck CheckInstallation(const RunFolders &folders) {
 
 int RemoveLeftoversOfDeadRuns(const RunFolders &folders) {
     int removed = 0;
-    const std::string &temp = folders.temp;
+    const std::string temp = TempHomeOf(folders).path;
     if (DIR *dir = opendir(temp.c_str())) {
         std::vector<std::string> dead;
         while (const dirent *e = readdir(dir)) {
@@ -314,13 +383,21 @@ int RemoveLeftoversOfDeadRuns(const RunFolders &folders) {
     return removed;
 }
 
-bool MakeRunTempFolder(const RunFolders &folders) {
-    const std::string &temp = folders.temp;
-    if (!(folders.split ? EnsurePrivateDir(temp) : EnsureDir(temp))) return false;
-    std::string pattern = temp + "/run-" + std::to_string(getpid()) + "-XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back(0);
-    if (!mkdtemp(buf.data())) return false; // mkdtemp makes it with mode 0700
+bool MakeRunTempFolder(const RunFolders &folders, std::string *fatal) {
+    const TempHome home = TempHomeOf(folders);
+    std::string why =
+        home.isPrivate ? EnsurePrivateDir(home.path) : EnsureOwnDir(home.path, 0755, true);
+    std::vector<char> buf;
+    if (why.empty()) {
+        const std::string pattern = home.path + "/run-" + std::to_string(getpid()) + "-XXXXXX";
+        buf.assign(pattern.begin(), pattern.end());
+        buf.push_back(0);
+        if (!mkdtemp(buf.data())) why = std::strerror(errno); // mkdtemp makes it with mode 0700
+    }
+    if (!why.empty()) {
+        if (fatal) *fatal = CannotCreateFolder("temp", folders, home.path, why);
+        return false;
+    }
     gRunTempFolder = buf.data();
     SetFolderPath(kFolderTemp, gRunTempFolder.c_str());
     gTempParID = kFolderTemp;

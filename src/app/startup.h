@@ -66,13 +66,22 @@ struct InstallCheck {
 // Checks the installation folders in the fixed order and fills the folder records. Creates
 // download, temp and scripts when missing, and on a user's first run (folders.split, no
 // usrstuff in folders.user yet) makes usrstuff from the installed defaults in folders.data.
+// What it makes it reaches along links of the running user or root only, and what a run as
+// root makes in a folder of another user is given that user (owner and group of the folder
+// it is made in: MakeOwnFolder, platform/own_folder.h), so that the user's own runs go on.
 // The temporary folder of split folders is private: made with mode 0700, refused when it is
-// not a directory of this user's own (a link, another user's). Writes nothing else.
+// not a directory of this user's own (a link, another user's). Where the way to the
+// temporary folder passes a link or a folder of another user than the running one and root,
+// or it is such a user's folder (a run as root with a user's home), the run's temporary
+// folder is /tmp/ormex-UID, private, instead: nothing is made in the other user's folders.
+// A fatal message names the item and why ("... (PATH: it is a named pipe)"). Writes nothing
+// else.
 InstallCheck CheckInstallation(const RunFolders &folders);
 
-// Creates this run's private temporary folder inside folders.temp (mode 0700) and makes it
-// the temp folder of FolderPath(gTempParID); false when it cannot be made.
-bool MakeRunTempFolder(const RunFolders &folders);
+// Creates this run's private temporary folder (mode 0700) inside the temporary folder
+// CheckInstallation chose and makes it the temp folder of FolderPath(gTempParID); false when
+// it cannot be made, with *fatal (when given) the fatal message naming the folder and why.
+bool MakeRunTempFolder(const RunFolders &folders, std::string *fatal = nullptr);
 // Removes this run's private temporary folder and all it holds.
 void RemoveRunTempFolder();
 
@@ -100,8 +109,8 @@ void CleanUp();
 // otherwise (also when the user declined).
 bool OpenPrefsDocument(const char *path);
 // Removes what runs of this user that are gone left behind: their private folders
-// run-PID-XXXXXX in folders.temp (exactly as MakeRunTempFolder names them) and the
-// temporary files of interrupted replacements (RemoveStaleStagingFiles: exactly
+// run-PID-XXXXXX in the temporary folder CheckInstallation chose (exactly as MakeRunTempFolder
+// names them) and the temporary files of interrupted replacements (RemoveStaleStagingFiles: exactly
 // .NAME.ormex-PID-XXXXXX) in the folders the program writes (usrstuff, its matrix folder,
 // download, scripts, temp), both only when process PID is gone. Folders of runs still alive
 // stay, and so does every file or folder whose name only resembles one. Answers how many

@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -58,33 +61,54 @@ class StartupTest : public FrameTest {
     fs::path app_;
 };
 
+// Each item the program cannot run without, missing or there as something else (a named
+// pipe or a folder where a file should be, a file where a folder should be): its message,
+// the item and why, and nothing is made.
 TEST_F(StartupTest, EachMissingItemGivesItsMessageAndNothingIsWritten) {
+    const std::string missing = std::strerror(ENOENT);
     struct Case {
-        const char *remove;
+        const char *item;
+        const char *instead; // "" (removed), "fifo", "folder" or "file"
         int step;
         const char *message;
+        std::string why;
     } cases[] = {
-        {"usrstuff", 1, "Fatal Error: The folder 'usrstuff' is missing"},
-        {"usrstuff/user.htm", 5,
-         "Fatal Error: The file 'user.htm' is not in the 'usrstuff' folder"},
-        {"usrstuff/matrix", 6,
-         "Fatal Error: The folder 'matrix' in in the 'usrstuff' directory is missing"},
-        {"usrstuff/matrix/default.txt", 7,
-         "Fatal Error: The file 'default.txt' is not in the 'matrix' folder"},
-        {"_stuff_", 8, "Fatal Error: The folder '_stuff_' is missing"},
-        {"_stuff_/Rotolib.aa", 9,
-         "Fatal Error: The file 'Rotolib.aa' is not in the '_stuff_' folder"},
+        {"usrstuff", "", 1, "Fatal Error: The folder 'usrstuff' is missing", missing},
+        {"usrstuff/user.htm", "", 5,
+         "Fatal Error: The file 'user.htm' is not in the 'usrstuff' folder", missing},
+        {"usrstuff/user.htm", "fifo", 5,
+         "Fatal Error: The file 'user.htm' is not in the 'usrstuff' folder", "it is a named pipe"},
+        {"usrstuff/user.htm", "folder", 5,
+         "Fatal Error: The file 'user.htm' is not in the 'usrstuff' folder", "it is a folder"},
+        {"usrstuff/matrix", "", 6,
+         "Fatal Error: The folder 'matrix' in in the 'usrstuff' directory is missing", missing},
+        {"usrstuff/matrix", "file", 6,
+         "Fatal Error: The folder 'matrix' in in the 'usrstuff' directory is missing",
+         "it is a file"},
+        {"usrstuff/matrix/default.txt", "", 7,
+         "Fatal Error: The file 'default.txt' is not in the 'matrix' folder", missing},
+        {"_stuff_", "", 8, "Fatal Error: The folder '_stuff_' is missing", missing},
+        {"_stuff_/Rotolib.aa", "", 9,
+         "Fatal Error: The file 'Rotolib.aa' is not in the '_stuff_' folder", missing},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.remove);
+        SCOPED_TRACE(std::string(c.item) + " " + c.instead);
         fs::remove_all(app_);
         fs::create_directories(app_);
         Install();
-        fs::remove_all(app_ / c.remove);
+        const fs::path item = app_ / c.item;
+        fs::remove_all(item);
+        if (std::string(c.instead) == "fifo") {
+            ASSERT_EQ(mkfifo(item.c_str(), 0644), 0);
+        } else if (std::string(c.instead) == "folder") {
+            fs::create_directory(item);
+        } else if (std::string(c.instead) == "file") {
+            std::ofstream(item) << "x\n";
+        }
         const auto before = Listing(app_);
         const InstallCheck r = CheckInstallation(FoldersInHome(app_.string()));
         EXPECT_EQ(r.failed, c.step);
-        EXPECT_EQ(r.message, c.message);
+        EXPECT_EQ(r.message, std::string(c.message) + " (" + item.string() + ": " + c.why + ")");
         EXPECT_EQ(Listing(app_), before); // no download, temp or scripts folder made
     }
 }
@@ -120,7 +144,21 @@ TEST_F(StartupTest, AWorkingFolderThatCannotBeCreatedIsFatal) {
     const InstallCheck r = CheckInstallation(FoldersInHome(app_.string()));
     EXPECT_EQ(r.failed, 4);
     EXPECT_EQ(r.message,
-              "Fatal Error: Cannot create the folder 'scripts' in ormex application folder");
+              "Fatal Error: Cannot create the folder 'scripts' in ormex application folder (" +
+                  (app_ / "scripts").string() + ": it exists and is not a folder)");
+    // A temporary folder this user may not write (root may write any).
+    if (geteuid() != 0) {
+        fs::remove(app_ / "scripts");
+        fs::create_directory(app_ / "temp");
+        fs::permissions(app_ / "temp", fs::perms(0555));
+        const InstallCheck t = CheckInstallation(FoldersInHome(app_.string()));
+        EXPECT_EQ(t.failed, 3);
+        EXPECT_EQ(t.message,
+                  "Fatal Error: Cannot create the folder 'temp' in ormex application folder (" +
+                      (app_ / "temp").string() + ": it exists and is not writable (" +
+                      std::strerror(EACCES) + "))");
+        fs::permissions(app_ / "temp", fs::perms(0755));
+    }
 }
 
 TEST_F(StartupTest, TheRunKeepsItsTemporaryFilesInAPrivateFolderRemovedAtQuit) {
@@ -231,8 +269,11 @@ TEST_F(SplitFoldersTest, ATemporaryFolderNotPrivatelyOursIsRefused) {
     fs::create_directory_symlink(app_ / "elsewhere", folders_.temp);
     InstallCheck r = CheckInstallation(folders_);
     EXPECT_EQ(r.failed, 3);
-    EXPECT_EQ(r.message, "Fatal Error: Cannot create the folder 'temp' at " + folders_.temp);
-    EXPECT_FALSE(MakeRunTempFolder(folders_));
+    EXPECT_EQ(r.message, "Fatal Error: Cannot create the folder 'temp' at " + folders_.temp +
+                             " (it is a link)");
+    std::string fatal;
+    EXPECT_FALSE(MakeRunTempFolder(folders_, &fatal));
+    EXPECT_EQ(fatal, r.message);
     EXPECT_TRUE(fs::is_empty(app_ / "elsewhere"));
 
     fs::remove(folders_.temp);
@@ -241,10 +282,45 @@ TEST_F(SplitFoldersTest, ATemporaryFolderNotPrivatelyOursIsRefused) {
     ASSERT_EQ(CheckInstallation(folders_).failed, 0) << "our own folder is made private";
     EXPECT_EQ(fs::status(folders_.temp).permissions(), fs::perms(0700));
 
-    if (geteuid() == 0) { // only root can hand a folder to another user
+    // Another user's temporary folder is left to that user: the run keeps its files in its
+    // own /tmp/ormex-UID (only root can hand a folder to another user).
+    if (geteuid() == 0) {
         ASSERT_EQ(chown(folders_.temp.c_str(), 65534, 65534), 0);
-        EXPECT_EQ(CheckInstallation(folders_).failed, 3);
+        EXPECT_EQ(CheckInstallation(folders_).failed, 0);
+        ASSERT_TRUE(MakeRunTempFolder(folders_));
+        EXPECT_EQ(fs::path(FolderPath(gTempParID)).parent_path(), fs::path("/tmp/ormex-0"));
+        EXPECT_TRUE(fs::is_empty(folders_.temp));
     }
+}
+
+// A run as root whose user's folder and runtime folder lie in another user's home (sudo
+// keeping HOME and XDG_RUNTIME_DIR): every folder and file it makes there is that user's, so
+// that the user's own next run goes on, and its temporary folder is its own, outside.
+TEST_F(SplitFoldersTest, ARunAsRootInAUsersHomeMakesWhatItMakesThereTheUsers) {
+    if (geteuid() != 0) GTEST_SKIP() << "a home of another user is made by root only";
+    constexpr uid_t kUser = 65534;
+    const fs::path home = app_ / "home";
+    fs::create_directories(home / "run");
+    ASSERT_EQ(chown(home.c_str(), kUser, kUser), 0);
+    ASSERT_EQ(chown((home / "run").c_str(), kUser, kUser), 0);
+    folders_.user = (home / ".config/ormex").string();
+    folders_.temp = (home / "run/ormex").string();
+    const InstallCheck r = CheckInstallation(folders_);
+    ASSERT_EQ(r.failed, 0) << r.message;
+    ASSERT_TRUE(MakeRunTempFolder(folders_));
+    EXPECT_EQ(fs::path(FolderPath(gTempParID)).parent_path(), fs::path("/tmp/ormex-0"));
+    EXPECT_EQ(Listing(home / ".config/ormex/usrstuff"),
+              Listing(fs::path(folders_.data) / "usrstuff"));
+    int entries = 0;
+    for (const auto &e : fs::recursive_directory_iterator(home)) {
+        struct stat st {};
+        ASSERT_EQ(lstat(e.path().c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, kUser) << e.path();
+        EXPECT_EQ(st.st_gid, kUser) << e.path();
+        ++entries;
+    }
+    EXPECT_EQ(entries, 10) << "run, .config, ormex, usrstuff and its 4 entries, download, scripts";
+    EXPECT_FALSE(fs::exists(folders_.temp)) << "nothing made in the user's runtime folder";
 }
 
 // The folders a run takes from its environment.
