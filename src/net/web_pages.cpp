@@ -14,6 +14,7 @@
 #include "core/folders.h"
 #include "model/pdbwrite_output.h"
 #include "model/records.h"
+#include "platform/own_folder.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
 
@@ -134,8 +135,15 @@ i32 SubmitTemplateRequest() {
     SetCursorShape(kWatchCursor);
     char page[kPathMax];
     SetFilePathInLocal(page, gUsrStuffParID, "temp-000.htm");
+    // usrstuff is reached as the program's own folders are: never through a link of another
+    // user (a run as root with a user's home), where nothing is removed or made.
+    std::string why;
+    const bool folderOurs =
+        page[0] && OwnedFd(OpenOwnFolder(FolderPath(gUsrStuffParID), &why)).Get() >= 0;
+    if (page[0] && !folderOurs)
+        ShowMessage(FileNote("Cannot write temp. file", page, why).c_str(), 0);
     i32 rc = 1;
-    if (page[0] && RemoveOld(page) && FillTemplate(page, templ) == 0) rc = OpenPage(page);
+    if (folderOurs && RemoveOld(page) && FillTemplate(page, templ) == 0) rc = OpenPage(page);
     std::fclose(templ);
     SetCursorShape(kArrowCursor);
     return rc;

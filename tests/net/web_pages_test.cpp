@@ -110,5 +110,27 @@ TEST_F(WebPagesTest, MissingPagesNameTheFolderSearched) {
               "Cannot open Kelda-Model submission form: \"KM_templ.htm\"");
 }
 
+// usrstuff as another user's link to a folder of root's (a run as root with that user's home):
+// the template request neither removes nor makes its page there, and says why.
+TEST_F(WebPagesTest, ThePageIsNotMadeThroughAnotherUsersLinkToUsrstuff) {
+    if (geteuid() != 0) GTEST_SKIP() << "a link of another user is made by root only";
+    SetFolderPath(kFolderStuff, dir_.c_str());
+    gStuffParID = kFolderStuff;
+    std::ofstream(dir_ / "KM_templ.htm") << "<html>$ $</html>\n";
+    fs::create_directory(dir_ / "roots");
+    std::ofstream(dir_ / "roots/temp-000.htm") << "root's page\n";
+    const fs::path link = dir_ / "usrstuff";
+    fs::create_directory_symlink(dir_ / "roots", link);
+    ASSERT_EQ(lchown(link.c_str(), 65534, 65534), 0);
+    SetFolderPath(kFolderUsrStuff, link.c_str());
+    gUsrStuffParID = kFolderUsrStuff;
+    EXPECT_EQ(SubmitTemplateRequest(), 1);
+    EXPECT_EQ(headless::Messages().back(), "Cannot write temp. file " +
+                                               (link / "temp-000.htm").string() +
+                                               ": it is reached through the link " + link.string() +
+                                               ", which is not the running user's own.");
+    EXPECT_EQ(ReadWhole((dir_ / "roots/temp-000.htm").string()), "root's page\n");
+}
+
 } // namespace
 } // namespace ormex::testing
