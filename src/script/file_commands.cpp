@@ -30,6 +30,7 @@
 #include "net/import.h"
 #include "net/public_downloads.h"
 #include "platform/atomic_file.h"
+#include "platform/own_folder.h"
 #include "render/pov_launch.h"
 #include "render/pov_out.h"
 #include "script/args.h"
@@ -62,6 +63,10 @@ std::string ScriptFile::AlsoBind(const std::string &name) {
 
 std::string ScriptFile::Bind(const std::string &name) {
     const std::string path = base_ + "/" + name;
+    // The folder is reached as the program's own folders are: never through a link of another
+    // user (a run as root with a user's home whose usrstuff is the user's link elsewhere).
+    if (const FolderWay way = WalkToOwnFolder(base_); !way.refusedLink.empty())
+        ScriptFailf("%s: %s: %s.", what_, PathForNote(path).c_str(), FolderWayProblem(way).c_str());
     // The spelling alone is not enough: a link inside the folder may point anywhere. The
     // real path of the file (of the part of it that is there, for a new file) must lie
     // below the real path of the folder.

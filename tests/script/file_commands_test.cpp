@@ -291,6 +291,34 @@ TEST_F(ScriptFileCommandsTest, FailuresOfOpenAndSave) {
     }
 }
 
+// A folder of the program's reached through another user's link (a run as root with a user's
+// home whose download is the user's link to a folder of root's): a name given in it is
+// neither written nor read, and the script stops saying why.
+TEST_F(ScriptFileCommandsTest, ANameInAFolderBehindAnotherUsersLinkIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "a link of another user is made by root only";
+    fs::create_directory(dir_ / "roots");
+    std::ofstream(dir_ / "roots/x.pdb") << "root's x\n";
+    const fs::path link = dir_ / "theirs";
+    fs::create_directory_symlink(dir_ / "roots", link);
+    ASSERT_EQ(lchown(link.c_str(), 65534, 65534), 0);
+    SetFolderPath(kFolderDownload, link.c_str());
+    gDownloadParID = kFolderDownload;
+    const std::string entry = Fixture("pdb/1ubi.pdb.gz");
+    for (const auto &[body, what] : std::vector<std::pair<std::string, std::string>>{
+             {"open pdb \"" + entry + "\";\nsave 0 in download as \"x.pdb\";", "can't write file"},
+             {"open pdb from download \"x.pdb\";", "can't open file"}}) {
+        headless::ResetHeadless();
+        ClearOut();
+        EXPECT_EQ(RunBody(body), 1) << body;
+        EXPECT_NE(Alerts().find("Error: " + what + ": " + (link / "x.pdb").string() +
+                                ": it is reached through the link " + link.string() +
+                                ", which is not the running user's own."),
+                  std::string::npos)
+            << body << Alerts();
+    }
+    EXPECT_EQ(ReadFile(dir_ / "roots/x.pdb"), "root's x\n");
+}
+
 // A script's text is at most 159 characters, but a name in a folder of the program joins
 // the folder's path: a joined path too long for the program's path buffers (1,030
 // characters whose first 1,023 name another structure file) stops the script with "The file
