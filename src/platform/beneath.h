@@ -74,9 +74,10 @@ int OpenBeneath(int rootFd, const std::string &relative, int flags, mode_t mode 
 void UseComponentWalkOnly(bool on);
 
 // The steps of the component walks (here and in platform/own_folder.h): the components of a
-// name, "" and "." left out; the text of the link `name` in folder (false with errno).
+// name, "" and "." left out; the text of the link open as `link` (an O_PATH | O_NOFOLLOW
+// descriptor of the link itself; false with errno).
 std::deque<std::string> Components(const std::string &name);
-bool ReadLinkAt(int folder, const std::string &name, std::string *text);
+bool ReadLinkOf(int link, std::string *text);
 
 // A name given inside a folder, bound beneath it while this object lives: each open of its
 // path (folder + "/" + relative, compared in its absolute, normal form) by OpenNamedFile or

@@ -157,7 +157,7 @@ FolderWay WalkToOwnFolder(const std::string &path) {
                 way.error = ELOOP;
                 break;
             }
-            if (!ReadLinkAt(here.fd.Get(), part, &text)) {
+            if (!ReadLinkOf(next.Get(), &text)) {
                 way.error = errno;
                 break;
             }
