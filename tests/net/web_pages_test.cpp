@@ -13,6 +13,7 @@
 #include "model/pdb_in.h"
 #include "model/records.h"
 #include "net/web_pages.h"
+#include "other_users_link.h"
 #include "platform/headless/headless.h"
 #include "settings/settings.h"
 #include "start_state.h"
@@ -117,11 +118,8 @@ TEST_F(WebPagesTest, ThePageIsNotMadeThroughAnotherUsersLinkToUsrstuff) {
     SetFolderPath(kFolderStuff, dir_.c_str());
     gStuffParID = kFolderStuff;
     std::ofstream(dir_ / "KM_templ.htm") << "<html>$ $</html>\n";
-    fs::create_directory(dir_ / "roots");
-    std::ofstream(dir_ / "roots/temp-000.htm") << "root's page\n";
     const fs::path link = dir_ / "usrstuff";
-    fs::create_directory_symlink(dir_ / "roots", link);
-    ASSERT_EQ(lchown(link.c_str(), 65534, 65534), 0);
+    MakeFolderBehindOthersLink(dir_ / "roots", "temp-000.htm", "root's page\n", link);
     SetFolderPath(kFolderUsrStuff, link.c_str());
     gUsrStuffParID = kFolderUsrStuff;
     EXPECT_EQ(SubmitTemplateRequest(), 1);

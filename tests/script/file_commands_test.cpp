@@ -25,6 +25,7 @@
 #include "model/pdb_in.h"
 #include "model/records.h"
 #include "net/socket_protocol.h"
+#include "other_users_link.h"
 #include "render/pov_launch.h"
 #include "script/batch.h"
 #include "script_fixture.h"
@@ -296,11 +297,8 @@ TEST_F(ScriptFileCommandsTest, FailuresOfOpenAndSave) {
 // neither written nor read, and the script stops saying why.
 TEST_F(ScriptFileCommandsTest, ANameInAFolderBehindAnotherUsersLinkIsRefused) {
     if (geteuid() != 0) GTEST_SKIP() << "a link of another user is made by root only";
-    fs::create_directory(dir_ / "roots");
-    std::ofstream(dir_ / "roots/x.pdb") << "root's x\n";
     const fs::path link = dir_ / "theirs";
-    fs::create_directory_symlink(dir_ / "roots", link);
-    ASSERT_EQ(lchown(link.c_str(), 65534, 65534), 0);
+    testing::MakeFolderBehindOthersLink(dir_ / "roots", "x.pdb", "root's x\n", link);
     SetFolderPath(kFolderDownload, link.c_str());
     gDownloadParID = kFolderDownload;
     const std::string entry = Fixture("pdb/1ubi.pdb.gz");
