@@ -450,13 +450,43 @@ bool AtomicFile::Flush() {
     return ok;
 }
 
+namespace {
+
+// Renames `from` to `to` in the folder unless something has that name (EEXIST then): a
+// file system without the no-replace rename gets a second link and the first removed.
+bool RenameToFreeName(int folder, const std::string &from, const std::string &to) {
+    if (renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    if (linkat(folder, from.c_str(), folder, to.c_str(), 0) != 0) return false;
+    return unlinkat(folder, from.c_str(), 0) == 0;
+}
+
+} // namespace
+
 bool AtomicFile::Commit() {
+    return PutInPlace(true);
+}
+
+bool AtomicFile::CommitNew() {
+    return PutInPlace(false);
+}
+
+bool AtomicFile::PutInPlace(bool replace) {
+    // A new file only: a target that was there when Open looked is not replaced, and neither
+    // is one that took the name since (the rename does not replace).
+    if (!replace && existed_) {
+        Abandon();
+        errno = EEXIST;
+        return false;
+    }
     bool ok = flushed_ || Flush();
     if (ok) {
         if (inPlace_) {
             ok = WriteOverTarget(folder_.Get(), tempName_, name_, looked_, mode_);
         } else {
-            ok = renameat(folder_.Get(), tempName_.c_str(), folder_.Get(), name_.c_str()) == 0;
+            ok = replace
+                     ? renameat(folder_.Get(), tempName_.c_str(), folder_.Get(), name_.c_str()) == 0
+                     : RenameToFreeName(folder_.Get(), tempName_, name_);
             // The file now in place has the mode it was given (a rename changes none).
             struct stat st {};
             if (ok && fstat(held_.Get(), &st) == 0 && (st.st_mode & 07777) != mode_)
@@ -597,15 +627,6 @@ std::string OwnFolderOf(const std::string &path) {
     return folder;
 }
 
-// Renames `from` to `to` in the folder unless something has that name (EEXIST then): a
-// file system without the no-replace rename gets a second link and the first removed.
-bool RenameToFreeName(int folder, const std::string &from, const std::string &to) {
-    if (renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    if (linkat(folder, from.c_str(), folder, to.c_str(), 0) != 0) return false;
-    return unlinkat(folder, from.c_str(), 0) == 0;
-}
-
 // What the program's own file at path is, and where it lies when inside its folder (*place).
 OwnFileCheck LookAtOwnFile(const std::string &path, PlaceBeneath *place) {
     OwnFileCheck check;
@@ -703,6 +724,27 @@ bool ReplaceOwnFile(const std::string &path, const TempFileWriter &writer, std::
     if (file.Commit()) return true;
     if (why) *why = std::strerror(errno);
     return false;
+}
+
+bool MakeNewOwnFile(int folder, const std::string &name, const std::string &shown,
+                    const TempFileWriter &writer, std::string *why) {
+    const auto fail = [why](int error) {
+        if (why) *why = std::strerror(error);
+        errno = error;
+        return false;
+    };
+    if (!writer) return fail(EINVAL);
+    struct stat st {};
+    if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return fail(EEXIST);
+    if (errno != ENOENT) return fail(errno);
+    OwnedFd held(fcntl(folder, F_DUPFD_CLOEXEC, 0));
+    if (held.Get() < 0) return fail(errno);
+    AtomicFile file;
+    file.KeepToOwnFiles();
+    if (!file.OpenIn(std::move(held), name, shown, "")) return fail(errno);
+    if (file.TargetExisted()) return fail(EEXIST);
+    if (!FillTemporaryFile(file, shown, writer)) return false;
+    return file.CommitNew() || fail(errno);
 }
 
 bool SetOwnFileAside(const std::string &path, const std::string &suffix, std::string *why) {

@@ -64,6 +64,9 @@ class AtomicFile {
     // before the target is touched; the mode put back after the writes) and removes it. On
     // failure it is removed and false returned, errno saying why.
     bool Commit();
+    // As Commit, for a new file only: a target that existed when Open looked, or that took
+    // the name since, is not replaced (EEXIST); the temporary file is removed then.
+    bool CommitNew();
     // Whether the target existed when Open made the temporary file.
     bool TargetExisted() const { return existed_; }
     // Removes the target a Commit made where there was none (files replaced together, when a
@@ -83,6 +86,8 @@ class AtomicFile {
     bool OpenOwn(const std::string &path, std::string *why = nullptr);
 
   private:
+    bool PutInPlace(bool replace);
+
     std::string target_;
     std::string temp_;
     OwnedFd folder_; // the target's folder
@@ -186,6 +191,16 @@ OwnFileCheck CheckOwnFile(const std::string &path);
 // words why the file could not be staged or put in place (a writer's failure is its own).
 bool ReplaceOwnFile(const std::string &path, const TempFileWriter &writer,
                     std::string *why = nullptr);
+// Makes the program's own file `name` (one component) in the folder open as `folder` (reached
+// as the program's own folders are, OpenOwnFolder), never in place of anything: it is staged
+// beside the name through that descriptor, filled by writer, and renamed to the name only
+// when whole and only while nothing has that name, so that no link put at the name or on the
+// way can send the text elsewhere. A file a run as root makes in a folder of another user is
+// given that folder's owner and group. `shown` is the path a message names it by. False when
+// something has the name (errno EEXIST), or when the file could not be staged or put in place
+// (*why, when given, the system's reason in words); a writer's failure is its own.
+bool MakeNewOwnFile(int folder, const std::string &name, const std::string &shown,
+                    const TempFileWriter &writer, std::string *why = nullptr);
 // Sets the program's own file at path aside under its name + suffix when it is a regular file
 // of the running user inside its folder; an empty file with its mode then takes its name, so
 // that what is written there next keeps it (a private file stays private). An older file of

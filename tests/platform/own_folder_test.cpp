@@ -253,5 +253,86 @@ TEST_F(OwnFolderTest, TheAsideNameReplacesOnlyTheRunningUsersRegularFile) {
     }
 }
 
+// A new file of the program's own is made only where nothing has its name: whatever stands
+// there (a file, a link that leads nowhere yet, a folder, a pipe), or takes the name while the
+// file is written, stays as it is and nothing is written through it (EEXIST), no staging file
+// is left, and a run as root gives what it makes in another user's folder to that user.
+TEST_F(OwnFolderTest, ANewOwnFileIsMadeOnlyWhereNothingHasItsName) {
+    const fs::path folder = dir_ / "folder";
+    const fs::path outside = dir_ / "outside.txt";
+    const fs::path target = folder / "kept.pdb";
+    const struct {
+        const char *what;
+        std::function<void()> make; // before the file is made
+        bool whileWriting;          // made by the writer, after the first look
+    } taken[] = {
+        {"a file", [&] { std::ofstream(target) << "older\n"; }, false},
+        {"a link that leads nowhere yet", [&] { fs::create_symlink(outside, target); }, false},
+        {"a folder", [&] { fs::create_directory(target); }, false},
+        {"a named pipe", [&] { ASSERT_EQ(mkfifo(target.c_str(), 0600), 0); }, false},
+        {"a link made while the file is written", [&] { fs::create_symlink(outside, target); },
+         true},
+        {"a file made while the file is written", [&] { std::ofstream(target) << "older\n"; },
+         true},
+    };
+    const auto entries = [&] {
+        std::vector<std::string> names;
+        for (const auto &e : fs::directory_iterator(folder))
+            names.push_back(e.path().filename().string());
+        return names;
+    };
+    for (const auto &c : taken) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder);
+        fs::remove(outside);
+        fs::create_directory(folder);
+        if (!c.whileWriting) c.make();
+        struct stat before {};
+        const OwnedFd fd(open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        ASSERT_GE(fd.Get(), 0);
+        std::string why;
+        errno = 0;
+        EXPECT_FALSE(MakeNewOwnFile(
+            fd.Get(), "kept.pdb", target.string(),
+            [&](int out, const std::string &) {
+                if (c.whileWriting) c.make();
+                return WriteAllToFd(out, "new\n", 4);
+            },
+            &why));
+        EXPECT_EQ(errno, EEXIST) << why;
+        EXPECT_FALSE(fs::exists(outside)) << "written through a link";
+        ASSERT_EQ(lstat(target.c_str(), &before), 0);
+        if (S_ISREG(before.st_mode)) {
+            std::ifstream in(target);
+            std::string line;
+            std::getline(in, line);
+            EXPECT_EQ(line, "older");
+        }
+        EXPECT_EQ(entries(), std::vector<std::string>{"kept.pdb"}) << "no staging file is left";
+    }
+    // A free name: the file is made, whole, with the usual mode.
+    fs::remove_all(folder);
+    fs::create_directory(folder);
+    const OwnedFd fd(open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    std::string why;
+    ASSERT_TRUE(MakeNewOwnFile(
+        fd.Get(), "kept.pdb", target.string(),
+        [](int out, const std::string &) { return WriteAllToFd(out, "new\n", 4); }, &why))
+        << why;
+    EXPECT_EQ(fs::file_size(target), 4u);
+    EXPECT_EQ(entries(), std::vector<std::string>{"kept.pdb"});
+    if (geteuid() != 0) return;
+    // Made by root in a folder of another user: that user's.
+    GiveTo(folder, kOtherUser);
+    ASSERT_TRUE(MakeNewOwnFile(
+        fd.Get(), "theirs.pdb", (folder / "theirs.pdb").string(),
+        [](int out, const std::string &) { return WriteAllToFd(out, "new\n", 4); }, &why))
+        << why;
+    struct stat st {};
+    ASSERT_EQ(lstat((folder / "theirs.pdb").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kOtherUser);
+    EXPECT_EQ(st.st_gid, kOtherUser);
+}
+
 } // namespace
 } // namespace ormex
