@@ -1,8 +1,6 @@
 // Layers with unsaved changes and the question before they are closed (app/unsaved_layers.h).
 #include "app/unsaved_layers.h"
 
-#include <sys/stat.h>
-
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -19,6 +17,8 @@
 #include "model/layers.h"
 #include "model/pdbwrite_output.h"
 #include "model/records.h"
+#include "platform/atomic_file.h"
+#include "platform/own_folder.h"
 #include "platform/platform.h"
 
 namespace ormex {
@@ -192,28 +192,54 @@ std::vector<std::string> KeepUnsavedLayersForQuit() {
     const std::size_t slash = folder.rfind('/');
     folder =
         (slash == std::string::npos ? std::string(".") : folder.substr(0, slash)) + "/recovered";
-    bool made = false;
+    std::vector<i16> changed;
+    for (i16 l = 0; l <= nbLayer; ++l)
+        if (LayerHasUnsavedChanges(l)) changed.push_back(l);
+    if (changed.empty()) return kept;
+    // The folder is one of the program's own: made and reached along links of the running
+    // user or root only, and, made by a run as root in another user's folder, that user's.
+    // Where it cannot be reached so, the layers are kept nowhere else.
+    std::string why;
+    const OwnedFd folderFd(MakeOwnFolder(folder, 0700, &why) ? OpenOwnFolder(folder, &why) : -1);
+    if (folderFd.Get() < 0) {
+        const bool one = changed.size() == 1;
+        std::fprintf(stderr, "ormex: the unsaved %s %s %s not kept: %s: %s\n",
+                     one ? "layer" : "layers", LayerList(changed).c_str(), one ? "was" : "were",
+                     folder.c_str(), why.c_str());
+        return kept;
+    }
     char stamp[32];
     const std::time_t now = std::time(nullptr);
     std::tm tm{};
     localtime_r(&now, &tm);
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
-    for (i16 l = 0; l <= nbLayer; ++l) {
-        if (!LayerHasUnsavedChanges(l)) continue;
-        if (!made) {
-            if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) break;
-            made = true;
+    for (i16 l : changed) {
+        const std::string stem = SafeFileName(PDB[l].name) + "-recovered-" + stamp;
+        // Each copy is a new file of a name nothing has (two layers of one name, a second quit
+        // within the second): nothing there is replaced or written through.
+        std::string name, shown;
+        bool written = false, writerFailed = false;
+        why.clear();
+        for (int n = 1; n < 1000 && !written; ++n) {
+            name = stem + (n == 1 ? std::string() : "-" + std::to_string(n)) + ".pdb";
+            shown = folder + "/" + name;
+            written = MakeNewOwnFile(
+                folderFd.Get(), name, shown,
+                [l, &writerFailed](int, const std::string &temp) {
+                    writerFailed = pdb_Output(l, temp.c_str(), 1, 0, 0, 0) != 0;
+                    return !writerFailed;
+                },
+                &why);
+            if (!written && (writerFailed || errno != EEXIST)) break;
         }
-        std::string path = folder + "/" + SafeFileName(PDB[l].name) + "-recovered-" + stamp;
-        // Two layers of one name, or a second quit within the second, never overwrite.
-        std::string candidate = path + ".pdb";
-        struct stat st {};
-        for (int n = 2; stat(candidate.c_str(), &st) == 0 && n < 1000; ++n)
-            candidate = path + "-" + std::to_string(n) + ".pdb";
-        if (pdb_Output(l, candidate.c_str(), 1, 0, 0, 0) == 0) {
+        if (written) {
             std::fprintf(stderr, "ormex: the unsaved layer \"%s\" was kept in %s\n", PDB[l].name,
-                         candidate.c_str());
-            kept.push_back(candidate);
+                         shown.c_str());
+            kept.push_back(shown);
+        } else {
+            std::fprintf(stderr, "ormex: the unsaved layer \"%s\" was not kept: %s: %s\n",
+                         PDB[l].name, shown.c_str(),
+                         why.empty() ? "it could not be written" : why.c_str());
         }
     }
     return kept;

@@ -41,8 +41,12 @@ bool ConfirmClosingLayers(const std::vector<i16> &layers, CloseVerb verb);
 std::vector<i16> AllLayers();
 
 // A quit signal: each changed layer is written as "NAME-recovered-DATE.pdb" into the
-// user's "recovered" folder (beside usrstuff) and its path said on standard error. Answers
-// the files written. Does nothing unless gAskAboutUnsavedLayers is set.
+// user's "recovered" folder (beside usrstuff) and its path said on standard error. The folder
+// is one of the program's own (made with mode 700, reached along links of the running user or
+// root only; made by a run as root in another user's folder, that user's), and each copy a
+// new file that replaces nothing (a taken name gives "-2", "-3" ...). A layer that could not
+// be kept is said on standard error with the reason; none is kept elsewhere. Answers the
+// files written. Does nothing unless gAskAboutUnsavedLayers is set.
 std::vector<std::string> KeepUnsavedLayersForQuit();
 
 } // namespace ormex

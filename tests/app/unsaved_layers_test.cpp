@@ -3,8 +3,12 @@
 // digests kept in step when layers are removed, and the copy a quit signal keeps.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -21,6 +25,7 @@
 #include "core/frame_state.h"
 #include "model/layers.h"
 #include "model/records.h"
+#include "other_users_link.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "render/graphic_window.h"
@@ -241,6 +246,103 @@ TEST_F(UnsavedLayersTest, AQuitSignalKeepsTheChangedLayersAndQuits) {
     gTheEnd = 0;
     ASSERT_EQ(OpenDocumentFile(kept[0].string(), 1), 0u);
     EXPECT_NEAR(PDB[0].groups[0]->coords()[0][0], movedX, 1e-3);
+}
+
+// The user folder (dir_, which holds usrstuff) as an ordinary user's home: a run as root keeps
+// the changed layer in a recovered folder it makes there, and the folder and the copy are
+// that user's, so that the user's own runs can open, replace and remove them.
+TEST_F(UnsavedLayersTest, ARunAsRootKeepsTheLayerInTheHomeOwnersRecoveredFolder) {
+    if (geteuid() != 0) GTEST_SKIP() << "a home of another user is made by root only";
+    using testing::kLinkOwner;
+    for (const std::string &f : {dir_, dir_ + "/usrstuff"}) {
+        ASSERT_EQ(chown(f.c_str(), kLinkOwner, kLinkOwner), 0);
+    }
+    InstallQuitSignalHandlers();
+    Edit(Open());
+    std::raise(SIGTERM);
+    QuitEvent();
+    EXPECT_NE(gTheEnd, 0);
+    struct stat folder {};
+    ASSERT_EQ(lstat((dir_ + "/recovered").c_str(), &folder), 0);
+    EXPECT_TRUE(S_ISDIR(folder.st_mode));
+    EXPECT_EQ(folder.st_uid, kLinkOwner);
+    EXPECT_EQ(folder.st_gid, kLinkOwner);
+    EXPECT_EQ(folder.st_mode & 07777, 0700u);
+    int kept = 0;
+    for (const auto &e : fs::directory_iterator(dir_ + "/recovered")) {
+        struct stat st {};
+        ASSERT_EQ(lstat(e.path().c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << e.path();
+        EXPECT_EQ(st.st_uid, kLinkOwner) << e.path();
+        EXPECT_EQ(st.st_gid, kLinkOwner) << e.path();
+        EXPECT_EQ(e.path().filename().string().rfind("1ubi-recovered-", 0), 0u) << e.path();
+        ++kept;
+    }
+    EXPECT_EQ(kept, 1) << "the copy alone, no staging file left";
+}
+
+// The recovered folder as the home owner's link to a folder of root's: a run as root follows
+// no such link, keeps nothing there (nor anywhere else) and says which layer and why.
+TEST_F(UnsavedLayersTest, ARunAsRootKeepsNothingThroughTheHomeOwnersLink) {
+    if (geteuid() != 0) GTEST_SKIP() << "a link of another user is made by root only";
+    const fs::path roots = dir_ + "/roots", link = dir_ + "/recovered";
+    testing::MakeFolderBehindOthersLink(roots, "root.txt", "root's own\n", link);
+    InstallQuitSignalHandlers();
+    Edit(Open());
+    std::raise(SIGTERM);
+    ::testing::internal::CaptureStderr();
+    QuitEvent();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(gTheEnd, 0);
+    EXPECT_TRUE(fs::is_symlink(link));
+    std::vector<std::string> inRoots;
+    for (const auto &e : fs::directory_iterator(roots))
+        inRoots.push_back(e.path().filename().string());
+    EXPECT_EQ(inRoots, std::vector<std::string>{"root.txt"});
+    EXPECT_NE(said.find("ormex: the unsaved layer \"1ubi\" was not kept: " + link.string() +
+                        ": it is reached through the link " + link.string() +
+                        ", which is not the running user's own"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("was kept in"), std::string::npos) << said;
+}
+
+// A name the copy would take that something already has is never written through nor
+// replaced: a link there (one that leads nowhere yet above all) stays a link, the file it
+// names is not made, and the copy takes the next free name.
+TEST_F(UnsavedLayersTest, AQuitSignalNeverWritesThroughALinkAtTheCopysName) {
+    const fs::path recovered = dir_ + "/recovered", outside = dir_ + "/outside";
+    fs::create_directories(recovered);
+    fs::create_directories(outside);
+    // The copy's name carries the time to the second: every second the quit may take.
+    const std::time_t now = std::time(nullptr);
+    std::vector<fs::path> links;
+    for (std::time_t t = now - 1; t <= now + 30; ++t) {
+        std::tm tm{};
+        localtime_r(&t, &tm);
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+        const std::string name = std::string("1ubi-recovered-") + stamp + ".pdb";
+        fs::create_symlink(outside / name, recovered / name);
+        links.push_back(recovered / name);
+    }
+    InstallQuitSignalHandlers();
+    Edit(Open());
+    std::raise(SIGTERM);
+    QuitEvent();
+    EXPECT_NE(gTheEnd, 0);
+    EXPECT_TRUE(fs::is_empty(outside)) << "a file was made through a link";
+    int copies = 0;
+    for (const auto &e : fs::directory_iterator(recovered)) {
+        if (e.is_symlink()) continue;
+        const std::string name = e.path().filename().string();
+        EXPECT_TRUE(e.is_regular_file()) << name;
+        EXPECT_EQ(name.substr(name.size() - 6), "-2.pdb") << name;
+        ++copies;
+    }
+    EXPECT_EQ(copies, 1);
+    for (const fs::path &l : links)
+        EXPECT_TRUE(fs::is_symlink(l)) << l;
 }
 
 } // namespace

@@ -486,6 +486,19 @@ expect_exit() {
     [ "$rc" -eq 0 ] || fail "$1: exit status $rc"
 }
 
+# Sends SIGTERM to the program ($PID) and fails unless it ends within 2 s with status 0; $1
+# says which run, for the message.
+term_ends_at_once() {
+    local _
+    kill -TERM "$PID"
+    for _ in $(seq 1 20); do
+        kill -0 "$PID" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$PID" 2>/dev/null && fail "$1: the program did not end within 2 s of the quit signal"
+    expect_exit "$1"
+}
+
 # Ends the program of a run that does not look at how it quits, and waits until it is gone.
 end_program() {
     kill "$PID" 2>/dev/null || true
@@ -527,10 +540,11 @@ command_key() {
 
 # Starts the program on the arguments given (documents; none for an empty start), with
 # $WORK (or $LAUNCH_DIR, when set) as its working folder (where its choosers open) and its
-# private installation in $WORK; its output is added to $LOG (a second run of one script
-# keeps what the first said). Sets PID; what to wait for is the caller's.
+# private installation in $WORK (or $LAUNCH_HOME, when set); its output is added to $LOG (a
+# second run of one script keeps what the first said). Sets PID; what to wait for is the
+# caller's.
 launch() {
-    (cd "${LAUNCH_DIR:-$WORK}" && ORMEX_HOME="$WORK" exec "$ORMEX" "$@") >> "$LOG" 2>&1 &
+    (cd "${LAUNCH_DIR:-$WORK}" && ORMEX_HOME="${LAUNCH_HOME:-$WORK}" exec "$ORMEX" "$@") >> "$LOG" 2>&1 &
     PID=$!
 }
 
@@ -552,6 +566,29 @@ start_wm_on_entries() {
     done
     start_wm "$WORK" || exit 1
     start_on "${documents[@]}"
+}
+
+# Starts the program on ubiquitin ($WORK/1ubi.pdb.gz, the caller's copy) and removes its
+# sixth residue (centred and selected by the arrows; Build > Remove Selected Residues): a
+# layer with changes that are not saved. Sets what start_on sets.
+start_on_changed_ubiquitin() {
+    start_on "$WORK/1ubi.pdb.gz"
+    move_load_log 800
+    local _
+    for _ in 1 2 3 4 5; do key_in_view Right; done
+    choose_row 3 12 # Build > Remove Selected Residues
+}
+
+# The copy of that changed layer a quit signal kept in the recovered folder of the home $1,
+# named on the run's standard error, with ubiquitin's 76 residues less the removed one; sets
+# KEPT (its path).
+expect_kept_ubiquitin() {
+    KEPT=$(ls "$1"/recovered/1ubi-recovered-*.pdb 2>/dev/null | head -1)
+    [ -n "$KEPT" ] || fail "the changed layer was not kept at the quit signal"
+    grep -q "was kept in $KEPT" "$LOG" || fail "the kept file was not named"
+    local n
+    n=$(grep '^ATOM' "$KEPT" | cut -c18-27 | sort -u | wc -l)
+    [ "$n" -eq 75 ] || fail "the kept layer has $n residues, not 75"
 }
 
 # Starts the program on the documents given and waits for its windows; sets PID, GRAPHIC

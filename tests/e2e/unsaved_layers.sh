@@ -15,15 +15,6 @@ source "$(dirname "$0")/e2e_lib.bash"
 private_install Default.prf
 cp "$HERE/../../data/examples/1ubi.pdb.gz" "$WORK/1ubi.pdb.gz"
 
-# Starts on ubiquitin and removes its sixth residue (centred and selected by the arrows).
-start_changed() {
-    start_on "$WORK/1ubi.pdb.gz"
-    move_load_log 800
-    local _
-    for _ in 1 2 3 4 5; do key_in_view Right; done
-    choose_row 3 12 # Build > Remove Selected Residues
-}
-
 # Waits for the question; prints its window.
 question() {
     local id
@@ -53,7 +44,7 @@ expect_exit "Quit with nothing changed"
 [ ! -e "$WORK/recovered" ] || fail "an unchanged layer was kept"
 
 # ---------------------------------------------------------------- 1. cancel, signal
-start_changed
+start_on_changed_ubiquitin
 shot_view "$WORK/before.png"
 command_key "$GRAPHIC" ctrl+w
 Q=$(question "File > Close")
@@ -71,23 +62,12 @@ answered "$Q" "Cancel"
 kill -0 "$PID" || fail "Cancel did not keep the program running"
 
 # A quit signal: no question, the program ends at once and keeps the changed layer.
-kill -TERM "$PID"
-for _ in $(seq 1 20); do
-    kill -0 "$PID" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$PID" 2>/dev/null && fail "the program did not end within 2 s of the quit signal"
-expect_exit "SIGTERM"
-KEPT=$(ls "$WORK"/recovered/1ubi-recovered-*.pdb 2>/dev/null | head -1)
-[ -n "$KEPT" ] || fail "the changed layer was not kept at the quit signal"
-grep -q "was kept in $KEPT" "$LOG" || fail "the kept file was not named"
-# Ubiquitin's 76 residues less the removed one.
-N=$(grep '^ATOM' "$KEPT" | cut -c18-27 | sort -u | wc -l)
-[ "$N" -eq 75 ] || fail "the kept layer has $N residues, not 75"
+term_ends_at_once "SIGTERM"
+expect_kept_ubiquitin "$WORK"
 rm -rf "$WORK/recovered"
 
 # ---------------------------------------------------------------- 2. save from the question
-start_changed
+start_on_changed_ubiquitin
 command_key "$GRAPHIC" ctrl+w
 Q=$(question "File > Close")
 xdotool windowfocus --sync "$Q" key s
@@ -108,7 +88,7 @@ command_key "$GRAPHIC" ctrl+q
 expect_exit "Quit after saving"
 
 # ---------------------------------------------------------------- 3. don't save
-start_changed
+start_on_changed_ubiquitin
 command_key "$GRAPHIC" ctrl+q
 Q=$(question "Quit")
 xdotool windowfocus --sync "$Q" key d
