@@ -14,6 +14,7 @@
 #include "core/folders.h"
 #include "model/pdbwrite_output.h"
 #include "model/records.h"
+#include "platform/atomic_file.h"
 #include "platform/own_folder.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
@@ -94,18 +95,13 @@ std::string HtmlEscape(const std::string &text) {
     return out;
 }
 
-u32 FillTemplateWith(const char *outPath, std::FILE *templ,
-                     const std::vector<std::string> &values) {
-    // The page is made anew (its old one was removed): a name put there meanwhile, a link to
-    // a file elsewhere above all, is refused rather than written through.
-    const int fd =
-        outPath ? open(outPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666) : -1;
-    std::FILE *out = fd >= 0 ? fdopen(fd, "w") : nullptr;
-    if (fd >= 0 && !out) close(fd);
-    if (!out) {
-        ShowMessage(FileNote("Cannot write temp. file", outPath ? outPath : "", errno).c_str(), 0);
-        return 1;
-    }
+namespace {
+
+// Copies templ into out with its '$' places filled in order by values (HTML-escaped; further
+// '$' by nothing) and closes out. 0 done; 1 when a write failed, after the message naming
+// `shown`.
+u32 WriteFilledTemplate(std::FILE *out, std::FILE *templ, const std::vector<std::string> &values,
+                        const std::string &shown) {
     size_t next = 0;
     int c;
     while (templ && (c = std::fgetc(templ)) != EOF) {
@@ -119,10 +115,27 @@ u32 FillTemplateWith(const char *outPath, std::FILE *templ,
     errno = 0;
     const bool failed = std::ferror(out) != 0;
     if (std::fclose(out) != 0 || failed) {
-        ShowMessage(FileNote("Cannot write temp. file", outPath, errno).c_str(), 0);
+        ShowMessage(FileNote("Cannot write temp. file", shown, errno).c_str(), 0);
         return 1;
     }
     return 0;
+}
+
+} // namespace
+
+u32 FillTemplateWith(const char *outPath, std::FILE *templ,
+                     const std::vector<std::string> &values) {
+    // The page is made anew (its old one was removed): a name put there meanwhile, a link to
+    // a file elsewhere above all, is refused rather than written through.
+    const int fd =
+        outPath ? open(outPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666) : -1;
+    std::FILE *out = fd >= 0 ? fdopen(fd, "w") : nullptr;
+    if (fd >= 0 && !out) close(fd);
+    if (!out) {
+        ShowMessage(FileNote("Cannot write temp. file", outPath ? outPath : "", errno).c_str(), 0);
+        return 1;
+    }
+    return WriteFilledTemplate(out, templ, values, outPath);
 }
 
 u32 FillTemplate(const char *outPath, std::FILE *templ) {
@@ -133,17 +146,43 @@ i32 SubmitTemplateRequest() {
     std::FILE *templ = OpenForm("KM_templ.htm");
     if (!templ) return 1;
     SetCursorShape(kWatchCursor);
+    constexpr const char *kPageName = "temp-000.htm";
     char page[kPathMax];
-    SetFilePathInLocal(page, gUsrStuffParID, "temp-000.htm");
+    SetFilePathInLocal(page, gUsrStuffParID, kPageName);
     // usrstuff is reached as the program's own folders are: never through a link of another
-    // user (a run as root with a user's home), where nothing is removed or made.
+    // user (a run as root with a user's home), where nothing is removed or made. The page of
+    // an earlier request goes, and the new one is made through the folder's descriptor as the
+    // program's own file: never in place of a name put there meanwhile, and, made by a run as
+    // root in another user's usrstuff, that user's.
     std::string why;
-    const bool folderOurs =
-        page[0] && OwnedFd(OpenOwnFolder(FolderPath(gUsrStuffParID), &why)).Get() >= 0;
-    if (page[0] && !folderOurs)
-        ShowMessage(FileNote("Cannot write temp. file", page, why).c_str(), 0);
-    i32 rc = 1;
-    if (folderOurs && RemoveOld(page) && FillTemplate(page, templ) == 0) rc = OpenPage(page);
+    const OwnedFd folder(page[0] ? OpenOwnFolder(FolderPath(gUsrStuffParID), &why) : -1);
+    bool made = false, said = false;
+    if (folder.Get() >= 0) {
+        if (unlinkat(folder.Get(), kPageName, 0) != 0 && errno != ENOENT) {
+            why = SystemReason(errno);
+        } else {
+            const std::vector<std::string> values = {KM_Prefs->templateURL, RawSequenceFasta()};
+            made = MakeNewOwnFile(
+                folder.Get(), kPageName, page,
+                [&](int fd, const std::string &) {
+                    const int copy = dup(fd);
+                    std::FILE *out = copy >= 0 ? fdopen(copy, "w") : nullptr;
+                    if (!out) {
+                        if (copy >= 0) close(copy);
+                        return false;
+                    }
+                    said = WriteFilledTemplate(out, templ, values, page) != 0;
+                    return !said;
+                },
+                &why);
+        }
+    }
+    if (page[0] && !made && !said)
+        ShowMessage(
+            FileNote("Cannot write temp. file", page, why.empty() ? SystemReason(errno) : why)
+                .c_str(),
+            0);
+    const i32 rc = made ? OpenPage(page) : 1;
     std::fclose(templ);
     SetCursorShape(kArrowCursor);
     return rc;

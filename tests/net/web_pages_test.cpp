@@ -1,6 +1,7 @@
 // The request-form pages: places filled in order and escaped, the raw sequence in FASTA
 // form, and the messages for missing pages.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -47,6 +48,12 @@ class WebPagesTest : public StartStateTest {
             EXPECT_EQ(FillTemplate(out.c_str(), f), 0u);
         std::fclose(f);
         return ReadWhole(out);
+    }
+    // The template-search form "<html>$ $</html>" in the _stuff_ folder (dir_).
+    void UseTemplateForm() {
+        SetFolderPath(kFolderStuff, dir_.c_str());
+        gStuffParID = kFolderStuff;
+        std::ofstream(dir_ / "KM_templ.htm") << "<html>$ $</html>\n";
     }
     fs::path dir_;
 };
@@ -115,9 +122,7 @@ TEST_F(WebPagesTest, MissingPagesNameTheFolderSearched) {
 // the template request neither removes nor makes its page there, and says why.
 TEST_F(WebPagesTest, ThePageIsNotMadeThroughAnotherUsersLinkToUsrstuff) {
     if (geteuid() != 0) GTEST_SKIP() << "a link of another user is made by root only";
-    SetFolderPath(kFolderStuff, dir_.c_str());
-    gStuffParID = kFolderStuff;
-    std::ofstream(dir_ / "KM_templ.htm") << "<html>$ $</html>\n";
+    UseTemplateForm();
     const fs::path link = dir_ / "usrstuff";
     MakeFolderBehindOthersLink(dir_ / "roots", "temp-000.htm", "root's page\n", link);
     SetFolderPath(kFolderUsrStuff, link.c_str());
@@ -128,6 +133,34 @@ TEST_F(WebPagesTest, ThePageIsNotMadeThroughAnotherUsersLinkToUsrstuff) {
                                                ": it is reached through the link " + link.string() +
                                                ", which is not the running user's own.");
     EXPECT_EQ(ReadWhole((dir_ / "roots/temp-000.htm").string()), "root's page\n");
+}
+
+// A run as root with a user's usrstuff: the page of the last request goes, and the new one is
+// made the user's, as the program's other files there are, so the user's own request can
+// remove it and make it anew.
+TEST_F(WebPagesTest, ThePageARunAsRootMakesInAUsersUsrstuffIsThatUsers) {
+    if (geteuid() != 0) GTEST_SKIP() << "a folder of another user is given away by root only";
+    UseTemplateForm();
+    const fs::path usr = dir_ / "usrstuff";
+    fs::create_directories(usr);
+    std::ofstream(usr / "temp-000.htm") << "the last request\n";
+    for (const fs::path &p : {usr, usr / "temp-000.htm"}) {
+        ASSERT_EQ(chown(p.c_str(), kLinkOwner, kLinkOwner), 0);
+    }
+    SetFolderPath(kFolderUsrStuff, usr.c_str());
+    gUsrStuffParID = kFolderUsrStuff;
+    std::snprintf(KM_Prefs->templateURL, sizeof KM_Prefs->templateURL, "https://t.example/s");
+    EXPECT_EQ(SubmitTemplateRequest(), 0) << headless::Messages().back();
+    EXPECT_EQ(ReadWhole((usr / "temp-000.htm").string()), "<html>https://t.example/s </html>\n");
+    struct stat st {};
+    ASSERT_EQ(lstat((usr / "temp-000.htm").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_uid, kLinkOwner);
+    EXPECT_EQ(st.st_gid, kLinkOwner);
+    std::vector<std::string> names;
+    for (const auto &e : fs::directory_iterator(usr))
+        names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"temp-000.htm"}) << "no staging file is left";
 }
 
 } // namespace
