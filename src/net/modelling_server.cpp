@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -512,14 +513,20 @@ std::string UsrStuffPath(const std::string &name) {
 }
 
 // The project file of a submission is named by the program (usrstuff and the title): it is
-// made anew only where the program may replace it (CheckOwnFile); otherwise the run says
-// which file and why, and nothing is removed, written or sent.
-bool ProjectFileUsable(const std::string &path) {
-    const OwnFileCheck own = CheckOwnFile(path);
-    if (own.usable) return true;
-    ShowMessage(
-        FileNote("Cannot write the project file", path, own.reason + "; nothing was sent").c_str(),
-        0);
+// written as the program's own file (ReplaceOwnFile: only where the program may replace it,
+// and, new in another user's usrstuff of a run as root, that user's), the layers by
+// `writeLayers` into the staged file whose path it is given. Otherwise the run says which
+// file and why, and nothing is written or sent; false then, and when a layer could not be
+// written (the writer said why).
+bool WriteProjectFile(const std::string &path,
+                      const std::function<bool(const char *)> &writeLayers) {
+    std::string why;
+    if (ReplaceOwnFile(
+            path, [&](int, const std::string &temp) { return writeLayers(temp.c_str()); }, &why))
+        return true;
+    if (!why.empty())
+        ShowMessage(
+            FileNote("Cannot write the project file", path, why + "; nothing was sent").c_str(), 0);
     return false;
 }
 
@@ -549,18 +556,18 @@ void SubmitModelRequestForCurrentLayer() {
     std::string fileName;
     if (!AskTitle(PDB[current].name, title, &fileName)) return;
     const std::string path = UsrStuffPath(fileName);
-    if (path.empty() || !ProjectFileUsable(path)) return;
-    std::remove(path.c_str());
-    BeginPdbOutputBatch(path.c_str());
-    bool written = pdb_Output(ref, path.c_str(), 1, 0, 0, 21) == 0;
-    for (i16 l = 0; l <= nbLayer && written; ++l)
-        if (l != current && l != ref && (PDB[l].flags & kLayerTemplate))
-            written = pdb_Output(l, path.c_str(), 1, 0, 0, 21) == 0;
-    const u32 raw = PDB[current].flags & kLayerRawSequence;
-    PDB[current].flags |= kLayerRawSequence;
-    written = written && pdb_Output(current, path.c_str(), 1, 0, 0, 13) == 0;
-    if (!raw) PDB[current].flags &= ~static_cast<u32>(kLayerRawSequence);
-    if (!EndPdbOutputBatch(written) || !written) return;
+    if (path.empty() || !WriteProjectFile(path, [&](const char *file) {
+            bool written = pdb_Output(ref, file, 1, 0, 0, 21) == 0;
+            for (i16 l = 0; l <= nbLayer && written; ++l)
+                if (l != current && l != ref && (PDB[l].flags & kLayerTemplate))
+                    written = pdb_Output(l, file, 1, 0, 0, 21) == 0;
+            const u32 raw = PDB[current].flags & kLayerRawSequence;
+            PDB[current].flags |= kLayerRawSequence;
+            written = written && pdb_Output(current, file, 1, 0, 0, 13) == 0;
+            if (!raw) PDB[current].flags &= ~static_cast<u32>(kLayerRawSequence);
+            return written;
+        }))
+        return;
     SubmitProject(title, path, static_cast<u16>(current));
 }
 
@@ -582,13 +589,13 @@ void SubmitModelRequestForRawSequence() {
     std::string fileName;
     if (!AskTitle(PDB[raw].name, title, &fileName)) return;
     const std::string path = UsrStuffPath(fileName);
-    if (path.empty() || !ProjectFileUsable(path)) return;
-    std::remove(path.c_str());
-    BeginPdbOutputBatch(path.c_str());
-    bool written = true;
-    for (i16 l = 0; l <= nbLayer && written; ++l)
-        written = pdb_Output(l, path.c_str(), 1, 0, 0, 5) == 0;
-    if (!EndPdbOutputBatch(written) || !written) return;
+    if (path.empty() || !WriteProjectFile(path, [](const char *file) {
+            bool written = true;
+            for (i16 l = 0; l <= nbLayer && written; ++l)
+                written = pdb_Output(l, file, 1, 0, 0, 5) == 0;
+            return written;
+        }))
+        return;
     SubmitProject(title, path, static_cast<u16>(raw));
 }
 

@@ -327,6 +327,34 @@ TEST_F(ModellingServerTest, TheProjectFileIsWrittenOnlyWhereTheProgramMayReplace
     if (geteuid() != 0) GTEST_SKIP() << "another user's file needs a run as root";
 }
 
+// A run as root with a user's usrstuff: the project file it makes there is the user's, as the
+// program's other files there are; one that was there keeps its owner.
+TEST_F(ModellingServerTest, TheProjectFileARunAsRootMakesInAUsersUsrstuffIsThatUsers) {
+    if (geteuid() != 0) GTEST_SKIP() << "a folder of another user is given away by root only";
+    constexpr uid_t kUser = 65534;
+    const fs::path usr = dir_ / "usrstuff";
+    ASSERT_EQ(chown(usr.c_str(), kUser, kUser), 0);
+    ASSERT_NO_FATAL_FAILURE(LoadTemplateAndTarget());
+    LogIn();
+    for (const char *round : {"made", "replaced"}) {
+        SCOPED_TRACE(round);
+        headless::AnswerDialog(kGetStringDialog,
+                               {DialogStep::SetText(4, "My model"), DialogStep::Hit(1)});
+        SubmitModelRequestForCurrentLayer();
+        struct stat st {};
+        ASSERT_EQ(lstat((usr / "My_model.pdb").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_uid, kUser);
+        EXPECT_EQ(st.st_gid, kUser);
+        EXPECT_NE(ReadWhole((usr / "My_model.pdb").string()).find("ATOM"), std::string::npos);
+    }
+    EXPECT_EQ(Registered(), 2) << LastMessage();
+    std::vector<std::string> names;
+    for (const auto &e : fs::directory_iterator(usr))
+        names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"My_model.pdb"}) << "no staging file is left";
+}
+
 TEST_F(ModellingServerTest, JobIdsThatCannotNameAFileAreNotFollowed) {
     for (const char *bad :
          {"", "../x", "a/b", "c:d", "...", "0123456789012345678901234567890123"}) {
