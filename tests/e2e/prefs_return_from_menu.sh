@@ -35,11 +35,13 @@ for row in 6 7 8 9 11 12 16 21 23; do
     wait_idle "$DIALOG"
     # A person sees the dialog come up active (it takes the keyboard once shown; on a busy
     # machine openbox may pass the focus a moment later) and then types Return.
-    for _ in $(seq 30); do has_keyboard "$DIALOG" && break; nap 0.1; done
+    poll has_keyboard "$DIALOG" || fail "\"$TITLE\" (row $row) never took the keyboard"
     nap 0.3
     xdotool key Return
     wait_idle
-    if window_closed "$DIALOG"; then
+    # The close may be drawn a moment after the program comes to rest on a loaded machine: a
+    # dialog the Return pressed nothing in stays open whatever the wait.
+    if poll window_closed "$DIALOG"; then
         echo "\"$TITLE\" (row $row): one Return closed it"
     else
         echo "\"$TITLE\" (row $row): still open after one Return"
