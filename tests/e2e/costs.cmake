@@ -95,5 +95,6 @@ set(ormex_e2e_costs
   window_placement 43
   windows_and_choosers 30
   windows_open_readable 22
+  windows_placed_under_load 20
   windows_stay_on_screen 34
 )

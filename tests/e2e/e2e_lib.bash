@@ -841,22 +841,16 @@ open_file_menu() {
         [ "$clicks" -lt 3 ] || return 1
         clicks=$((clicks + 1))
         echo "the File menu was not open once the program came to rest: click $clicks on its title" >&2
-        # A window that opened over the bar under load took the click (a window just shown
-        # may land at the screen's corner on a loaded machine): said, and moved off the bar
-        # as a person would move it.
+        # No window may stand over the bar's title: the click went to it (the program keeps
+        # its windows below the bar). Said, and the run fails.
         local other ol ot or ob
         for other in $(xdotool search --onlyvisible --name . 2>/dev/null); do
             [ "$other" != "$BAR" ] || continue
             read -r ol ot or ob <<< "$(frame_of "$other" 2>/dev/null)" || continue
             [ -n "$ob" ] && [ $((X + 18)) -ge "$ol" ] && [ $((X + 18)) -lt "$or" ] &&
                 [ $((Y + 14)) -ge "$ot" ] && [ $((Y + 14)) -lt "$ob" ] || continue
-            echo "the window \"$(xdotool getwindowname "$other" 2>/dev/null)\" ($ol $ot $or $ob) covers the File title: it is moved off the menu bar" >&2
-            xdotool windowmove "$other" "$ol" 120 2>/dev/null || true
+            fail "the window \"$(xdotool getwindowname "$other" 2>/dev/null)\" (its frame $ol $ot $or $ob) covers the File title of the menu bar"
         done
-        # The note a click on a text window gives where it finds nothing to open, answered.
-        if other=$(window_id '^Note$'); then
-            xdotool windowfocus --sync "$other" key Return 2>/dev/null || true
-        fi
         xdotool mousemove $((X + 18)) $((Y + 14)) mousedown 1 mouseup 1
         REST_LAST=""
         return 1

@@ -3,10 +3,11 @@
 # openbox (1600 x 1200): four copies of 1ojx drawn in solid 3D (Display > Render in Solid 3D,
 # Ctrl+3), the view rocking without end ('>' in the view: a new frame as soon as the last one
 # is shown, each a long one), then ONE click on the title File of the menu bar, as a person
-# gives it, half a frame's time after a frame was shown (a frame is under way): the File menu
-# opens, and before the view shows another frame (the frame under way stops for the press
-# and is not shown; the menu does not wait for it). The click is never given again. A run
-# whose view shows a new frame before the menu opens, or several with no menu at all, fails.
+# gives it, early in a frame (an eighth of a frame's time after a frame was shown): the File
+# menu opens, and before the view shows another frame than the one it showed at the click
+# (the frame under way stops for the press and is not shown; the menu does not wait for it).
+# The click is never given again. A run whose view shows a new frame before the menu opens,
+# or several with no menu at all, fails.
 # Then Esc closes the menu and the view rocks on, drawn whole; a key in the view stops it.
 #
 #   menu_click_while_drawing.sh PATH/TO/ormex
@@ -38,21 +39,37 @@ SHOWN=$PICTURE_SUM
 command_key "$GRAPHIC" greater
 wait_for "'>' in the view did not start the rocking (no new frame)" new_frame
 wait_for "the rocking view showed one frame and no other" new_frame
-# The time from one frame to the next (the loop rests a moment between two frames, when a
-# click is answered at once whatever the program does): the pointer rests on the menu
-# bar's title File until a new frame shows, and the click comes half that time later, with
-# the next frame under way.
+# The time from one frame to the next, the shortest of three (on a loaded machine one frame
+# may take half as long as the one before): the pointer rests on the menu bar's title File
+# while the frames are timed. The click comes an eighth of that time after a new frame
+# showed: past the moment the loop rests between two frames (when a click is answered at
+# once whatever the program does), with the next frame under way and far from its end,
+# however the load stretches or shortens it (the press reaches the program only once the
+# window manager has passed it on, half a second after the click on a busy machine).
 eval "$(xdotool getwindowgeometry --shell "$BAR" | grep -E '^(X|Y)=')"
 xdotool mousemove $((X + 18)) $((Y + 14))
 wait_for "the rocking view showed no new frame" new_frame
-START=${EPOCHREALTIME/./}
+PERIOD_US=""
+for _ in 1 2 3; do
+    START=${EPOCHREALTIME/./}
+    wait_for "the rocking view showed no new frame" new_frame
+    US=$((${EPOCHREALTIME/./} - START))
+    echo "one frame to the next: $((US / 1000)) ms"
+    [ -n "$PERIOD_US" ] && [ "$PERIOD_US" -le "$US" ] || PERIOD_US=$US
+done
 wait_for "the rocking view showed no new frame" new_frame
-PERIOD_US=$((${EPOCHREALTIME/./} - START))
-echo "one frame to the next: $((PERIOD_US / 1000)) ms"
-wait_for "the rocking view showed no new frame" new_frame
-nap "$(printf '%d.%06d' $((PERIOD_US / 2 / 1000000)) $((PERIOD_US / 2 % 1000000)))"
+nap "$(printf '%d.%06d' $((PERIOD_US / 8 / 1000000)) $((PERIOD_US / 8 % 1000000)))"
+# The frame the view shows at the click is read right after it (xdotool ends once the X
+# server has taken the press): a frame that was being shown as the click went out (the load
+# made it shorter than the others) is the frame of the click, and the frame under way is the
+# next one. A frame under way that did not stop for the press is shown after that read.
+view_part
+BEFORE=$PICTURE_SUM
 xdotool mousedown 1 mouseup 1
-CLICKED=$SHOWN
+view_part
+CLICKED=$PICTURE_SUM
+SHOWN=$CLICKED
+[ "$BEFORE" = "$CLICKED" ] || echo "a frame was shown as the click went out: the next one is under way"
 FRAMES=0
 MENU=""
 # The menu, or "lost" after three new frames without it. A frame shown before the menu is

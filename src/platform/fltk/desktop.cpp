@@ -413,12 +413,33 @@ class ProgramWindow : public Fl_Double_Window {
     void flush() override;
     void hide() override {
         frame_.Drop(shown() ? fl_xid(this) : 0);
+        placing_ = false;
         Fl_Double_Window::hide();
     }
 
+    // The window was just shown with its content asked at (x, y): the window manager places
+    // it now. Until it shows the window, the places reported are its steps, not the user's
+    // moves (Placed).
+    void BeginPlacement(int x, int y) {
+        placing_ = true;
+        putBack_ = false;
+        askedX_ = x;
+        askedY_ = y;
+    }
+    // The program moved the window while it is being placed: that is the place asked now.
+    void PlacementAsked(int x, int y) {
+        askedX_ = x;
+        askedY_ = y;
+    }
+
   private:
+    bool Placed(int *x, int *y);
+    void ReportBounds(int x, int y, int w, int h);
+
     PlatformWindow *pw_;
     KeptFrame frame_;
+    bool placing_ = false, putBack_ = false;
+    int askedX_ = 0, askedY_ = 0;
 };
 
 class GlWindow : public Fl_Gl_Window {
@@ -829,6 +850,7 @@ class DesktopBackend : public PlatformBackend {
         XFree(hints);
         XMoveWindow(fl_display, xid, x, y);
         XFlush(fl_display);
+        fw->BeginPlacement(x, y);
     }
 
     void WindowCreated(PlatformWindow *w) override {
@@ -945,6 +967,7 @@ class DesktopBackend : public PlatformBackend {
         if (what & kWindowBoundsChanged) {
             const Rect &b = w->spec.bounds;
             fw->programmatic = true;
+            fw->PlacementAsked(b.left, b.top);
             if (!w->spec.growBox) fw->size_range(1, 1, 0, 0);
             fw->resize(b.left, b.top, b.right - b.left, b.bottom - b.top);
             fw->programmatic = false;
@@ -1978,6 +2001,9 @@ int ProgramWindow::handle(int event) {
 
 void ProgramWindow::flush() {
     if (!shown()) return;
+    // An expose: the window may be shown now, placed by the window manager without a step the
+    // toolkit reports.
+    if (placing_ && pw_ && !programmatic) ReportBounds(x(), y(), w(), h());
     make_current(); // fl_window and fl_gc are the window's
     const ::Window xid = fl_xid(this);
     const bool fresh = !frame_.Fits(w(), h());
@@ -2006,11 +2032,52 @@ void ProgramWindow::resize(int x, int y, int w, int h) {
     // pieces of it until the window is drawn again.
     if (shown() && (w != this->w() || h != this->h())) frame_.Drop(fl_xid(this));
     Fl_Double_Window::resize(x, y, w, h);
-    if (!programmatic && pw_) {
-        NoteWindowBoundsChangedByUser(pw_, {static_cast<i16>(y), static_cast<i16>(x),
-                                            static_cast<i16>(y + h), static_cast<i16>(x + w)});
-        if (gl && gDesktop) gDesktop->PlaceGL(pw_, this);
+    if (!programmatic && pw_) ReportBounds(x, y, w, h);
+}
+
+// The bounds the window system reports for the window become the model's (the user moved or
+// resized it), except its place while the window manager places a window just shown: a
+// reparenting window manager makes the frame at the screen's corner, puts the window into it
+// and only then moves the frame where the window asked to be, and the toolkit reports the
+// window's place at each step (the frame's corner as the window's, read when it handles the
+// step, which on a loaded machine may come before the frame is moved). Taken as the user's,
+// such a place went into the window's record, and a later size or move of the window put it
+// there for good: a load log at the screen's corner, its title bar above the screen.
+void ProgramWindow::ReportBounds(int x, int y, int w, int h) {
+    if (placing_ && !Placed(&x, &y)) {
+        x = askedX_;
+        y = askedY_;
     }
+    NoteWindowBoundsChangedByUser(pw_, {static_cast<i16>(y), static_cast<i16>(x),
+                                        static_cast<i16>(y + h), static_cast<i16>(x + w)});
+    if (gl && gDesktop) gDesktop->PlaceGL(pw_, this);
+}
+
+// Whether the window manager has placed the window just shown: it shows it (the window is
+// viewable: its frame is mapped). A window it placed elsewhere than where the content asked
+// to be is put back there, once, and is placed when the window manager has answered that;
+// where it stands then is its place (a window manager may keep a window elsewhere, on the
+// screen). *x, *y: the content's place, when placed.
+bool ProgramWindow::Placed(int *x, int *y) {
+    if (!fl_display || !shown()) return false;
+    const ::Window xid = fl_xid(this);
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(fl_display, xid, &a) || a.map_state != IsViewable) return false;
+    int atX = 0, atY = 0;
+    ::Window child = 0;
+    if (!XTranslateCoordinates(fl_display, xid, a.root, 0, 0, &atX, &atY, &child)) return false;
+    if ((atX != askedX_ || atY != askedY_) && !putBack_) {
+        putBack_ = true;
+        XMoveWindow(fl_display, xid, askedX_, askedY_);
+        XFlush(fl_display);
+        return false;
+    }
+    placing_ = false;
+    Fl_Widget::x(atX); // the toolkit's idea of the place: what it read at the last step
+    Fl_Widget::y(atY);
+    *x = atX;
+    *y = atY;
+    return true;
 }
 
 void GlWindow::SwapShowingFrame() {
