@@ -18,6 +18,7 @@
 #include "core/folders.h"
 #include "core/text_numbers.h"
 #include "core/ui_services.h"
+#include "core/write_failures.h"
 #include "dialogs/entry_dialogs.h"
 #include "model/layers.h"
 #include "model/pdbwrite_output.h"
@@ -513,13 +514,13 @@ std::string UsrStuffPath(const std::string &name) {
 
 // The project file of a submission is named by the program (usrstuff and the title): it is
 // made anew only where the program may replace it (CheckOwnFile); otherwise the run says
-// which file and why, and nothing is removed, written or sent.
+// which file and why, and nothing is removed, written or sent. The refusal counts as a
+// refused save does: a run without a screen ends with a failure status.
 bool ProjectFileUsable(const std::string &path) {
     const OwnFileCheck own = CheckOwnFile(path);
     if (own.usable) return true;
-    ShowMessage(
-        FileNote("Cannot write the project file", path, own.reason + "; nothing was sent").c_str(),
-        0);
+    ReportFailedWrite(
+        FileNote("Cannot write the project file", path, own.reason + "; nothing was sent").c_str());
     return false;
 }
 
