@@ -12,6 +12,7 @@
 #include "core/alerts.h"
 #include "core/fileutil.h"
 #include "core/folders.h"
+#include "core/write_failures.h"
 #include "model/pdbwrite_output.h"
 #include "model/records.h"
 #include "platform/own_folder.h"
@@ -42,9 +43,12 @@ std::string RawSequenceFasta(std::string *name = nullptr) {
     return {};
 }
 
-// Removes the page of an earlier request; false when it exists and stays.
+// Removes the page of an earlier request; false when it exists and stays (a folder at its
+// name), which is said with the reason as a failed write: the new page cannot be made.
 bool RemoveOld(const char *path) {
-    return access(path, F_OK) != 0 || std::remove(path) == 0;
+    if (access(path, F_OK) != 0 || std::remove(path) == 0) return true;
+    ReportFailedWrite(FileNote("Cannot write temp. file", path, errno).c_str());
+    return false;
 }
 
 i32 OpenPage(const char *path) {
@@ -103,7 +107,8 @@ u32 FillTemplateWith(const char *outPath, std::FILE *templ,
     std::FILE *out = fd >= 0 ? fdopen(fd, "w") : nullptr;
     if (fd >= 0 && !out) close(fd);
     if (!out) {
-        ShowMessage(FileNote("Cannot write temp. file", outPath ? outPath : "", errno).c_str(), 0);
+        ReportFailedWrite(
+            FileNote("Cannot write temp. file", outPath ? outPath : "", errno).c_str());
         return 1;
     }
     size_t next = 0;
@@ -119,7 +124,7 @@ u32 FillTemplateWith(const char *outPath, std::FILE *templ,
     errno = 0;
     const bool failed = std::ferror(out) != 0;
     if (std::fclose(out) != 0 || failed) {
-        ShowMessage(FileNote("Cannot write temp. file", outPath, errno).c_str(), 0);
+        ReportFailedWrite(FileNote("Cannot write temp. file", outPath, errno).c_str());
         return 1;
     }
     return 0;
@@ -141,7 +146,7 @@ i32 SubmitTemplateRequest() {
     const bool folderOurs =
         page[0] && OwnedFd(OpenOwnFolder(FolderPath(gUsrStuffParID), &why)).Get() >= 0;
     if (page[0] && !folderOurs)
-        ShowMessage(FileNote("Cannot write temp. file", page, why).c_str(), 0);
+        ReportFailedWrite(FileNote("Cannot write temp. file", page, why).c_str());
     i32 rc = 1;
     if (folderOurs && RemoveOld(page) && FillTemplate(page, templ) == 0) rc = OpenPage(page);
     std::fclose(templ);
@@ -167,10 +172,9 @@ i32 SubmitModelRequest() {
         RawSequenceFasta(&rawName);
         if (!written) {
             // The writer said why; this names the request's file.
-            ShowMessage(
+            ReportFailedWrite(
                 FileNote("Cannot write request", project, "the layers could not be written into it")
-                    .c_str(),
-                0);
+                    .c_str());
         } else if (FillTemplateWith(page, templ,
                                     {KM_Prefs->submitURL, KM_Prefs->email, KM_Prefs->userName,
                                      rawName, project, project}) == 0) {
