@@ -20,17 +20,7 @@
 namespace ormex::testing {
 namespace {
 
-class DownloadStoreRun : public HeadlessChildRun {
-  protected:
-    // Every name in the run's download folder.
-    std::vector<std::string> Downloaded() const {
-        std::vector<std::string> names;
-        std::error_code ec;
-        for (const auto &e : fs::directory_iterator(home_ / "download", ec))
-            names.push_back(e.path().filename().string());
-        return names;
-    }
-};
+class DownloadStoreRun : public HeadlessChildRun {};
 
 // A structure server that answers every request with `body` (its length announced).
 LocalSocketServer::Script StructureServer(std::string body, std::shared_ptr<SeenRequests> seen) {
