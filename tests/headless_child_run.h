@@ -150,6 +150,15 @@ class HeadlessChildRun : public ::testing::Test {
         }
     }
 
+    // Every name in the run's download folder (none when it is missing).
+    std::vector<std::string> Downloaded() const {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (const auto &e : std::filesystem::directory_iterator(home_ / "download", ec))
+            names.push_back(e.path().filename().string());
+        return names;
+    }
+
     // What the run printed so far.
     std::string Output() const {
         std::ifstream in(home_ / "out.txt", std::ios::binary);

@@ -19,6 +19,7 @@
 #include "core/redraw.h"
 #include "core/reset.h"
 #include "core/ui_services.h"
+#include "core/write_failures.h"
 #include "model/group_colors.h"
 #include "model/records.h"
 #include "model/selection.h"
@@ -204,7 +205,7 @@ u32 IterativeStructAlignment_Go(u32 w, f32 f, f32 cutoff, u32 *residues, f32 *rm
     std::FILE *file = path[0] ? std::fopen(path, "w") : nullptr;
     if (!file || std::fputs("#MATCH\n", file) < 0) {
         if (file) std::fclose(file);
-        ShowMessage("Error: Cannot write temporary file.", 0);
+        ReportFailedWrite("Error: Cannot write temporary file.");
         return 0;
     }
     std::fclose(file);

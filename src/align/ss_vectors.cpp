@@ -19,6 +19,7 @@
 #include "core/progress.h"
 #include "core/redraw.h"
 #include "core/ui_services.h"
+#include "core/write_failures.h"
 #include "model/records.h"
 #include "model/selection.h"
 #include "platform/platform.h"
@@ -89,12 +90,12 @@ std::FILE *CreateMatchList(char *path, const char *failure) {
     SetFilePathInLocal(path, gTempParID, "match.txt");
     std::FILE *f = path[0] ? std::fopen(path, "w") : nullptr;
     if (!f) {
-        ShowMessage(failure, 0);
+        ReportFailedWrite(failure);
         return nullptr;
     }
     if (std::fputs("#MATCH\n", f) < 0) {
         std::fclose(f);
-        ShowMessage(failure, 0);
+        ReportFailedWrite(failure);
         return nullptr;
     }
     return f;
@@ -374,7 +375,7 @@ i32 MatchVectorizedProteins(i16 ref, i16 mob, u8 selectedOnly) {
     // Asked to quit: no list and no message, the program is on its way out.
     if (job.QuitAsked()) return 0;
     if (!written || !closed) {
-        ShowMessage("Error: Cannot write temp file.", 0);
+        ReportFailedWrite("Error: Cannot write temp file.");
         return 0;
     }
     if (solutions == 0) {

@@ -13,6 +13,7 @@
 #include "core/folders.h"
 #include "core/progress.h"
 #include "core/text_numbers.h"
+#include "core/write_failures.h"
 #include "maps/density_fit.h"
 #include "maps/maps.h"
 #include "model/geometry.h"
@@ -244,7 +245,7 @@ i32 SortCompatibleSeq(u32 count, u16 fragmentLength) {
     const std::string txtPath = SetFilePath(gTempParID, "bestfit.txt");
     std::FILE *outFile = txtPath.empty() ? nullptr : std::fopen(txtPath.c_str(), "wb");
     if (!outFile) {
-        ShowMessage(FileNote("Sorry, can't write result file", txtPath, errno).c_str(), 0);
+        ReportFailedWrite(FileNote("Sorry, can't write result file", txtPath, errno).c_str());
         std::fclose(in);
         return 1;
     }
@@ -262,7 +263,7 @@ i32 SortCompatibleSeq(u32 count, u16 fragmentLength) {
     errno = 0;
     const bool written = std::fclose(outFile) == 0 && !failedWrite;
     if (!written) {
-        ShowMessage(FileNote("Sorry, can't write result file", txtPath, errno).c_str(), 0);
+        ReportFailedWrite(FileNote("Sorry, can't write result file", txtPath, errno).c_str());
         return 1;
     }
     return 0;
@@ -309,7 +310,7 @@ u32 FindPossibleRotamers(i16 layer) {
     const std::string tmpPath = SetFilePath(gTempParID, "bestfit.tmp");
     std::FILE *file = tmpPath.empty() ? nullptr : std::fopen(tmpPath.c_str(), "wb");
     if (!file) {
-        ShowMessage(FileNote("Sorry, can't create temp. file", tmpPath, errno).c_str(), 0);
+        ReportFailedWrite(FileNote("Sorry, can't create temp. file", tmpPath, errno).c_str());
         std::free(records);
         std::free(masks);
         return 0;
@@ -347,7 +348,7 @@ u32 FindPossibleRotamers(i16 layer) {
     errno = 0;
     const bool closed = std::fclose(file) == 0 && !failedWrite;
     if (!closed) {
-        ShowMessage(FileNote("Sorry, can't create temp. file", tmpPath, errno).c_str(), 0);
+        ReportFailedWrite(FileNote("Sorry, can't create temp. file", tmpPath, errno).c_str());
         return 0;
     }
     if (count <= 0) {

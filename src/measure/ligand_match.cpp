@@ -16,6 +16,7 @@
 #include "core/progress.h"
 #include "core/redraw.h"
 #include "core/ui_services.h"
+#include "core/write_failures.h"
 #include "measure/het_pairing.h"
 #include "measure/ligand_torsions.h"
 #include "model/hbond_grid.h"
@@ -316,7 +317,7 @@ std::FILE *CreateHetMatchList(char *path) {
     path[0] = 0;
     std::FILE *f = CreateNumberedResultFile("match", path);
     if (!f) {
-        ShowMessage("Error: Cannot write temp file.", 0);
+        ReportFailedWrite("Error: Cannot write temp file.");
         return nullptr;
     }
     std::fprintf(f, "#MATCHHET\n");
@@ -327,7 +328,7 @@ bool FinishHetMatchList(std::FILE *f, const char *path) {
     const bool written = std::fflush(f) == 0 && !std::ferror(f);
     std::fclose(f);
     if (!written) {
-        ShowMessage("Error: Cannot write temp file.", 0);
+        ReportFailedWrite("Error: Cannot write temp file.");
         return false;
     }
     OpenNewTextWindowAt(path);

@@ -11,6 +11,7 @@
 #include "core/alerts.h"
 #include "core/fileutil.h"
 #include "core/folders.h"
+#include "core/write_failures.h"
 #include "measure/het_pairing.h"
 #include "measure/ligand_match.h"
 #include "model/pdbwrite_output.h"
@@ -322,7 +323,7 @@ void DoSampleSpace(i16 layer, u16 group) {
     SetFilePathInLocal(logPath, gTempParID, "log.txt");
     std::FILE *log = logPath[0] ? std::fopen(logPath, "w") : nullptr;
     if (!log) {
-        ShowMessage("Error: Cannot write temp file.", 0);
+        ReportFailedWrite("Error: Cannot write temp file.");
         return;
     }
     u32 hitNumber = 0;

@@ -10,6 +10,7 @@
 #include "core/frame_state.h"
 #include "core/redraw.h"
 #include "core/ui_services.h"
+#include "core/write_failures.h"
 #include "model/find_sequence.h"
 #include "model/records.h"
 #include "model/selection.h"
@@ -90,7 +91,9 @@ u32 DoFindAllProsite(i16 layer) {
         std::fclose(data);
         // A path that could not be made was said with its reason already.
         if (resultPath[0])
-            ShowMessage(FileNote("can't write result file", resultPath, error).c_str(), 0);
+            ReportFailedWrite(FileNote("can't write result file", resultPath, error).c_str());
+        else
+            NoteFailedWrite();
         return 1;
     }
     std::fputs("#PROSITE\n", out);
@@ -151,7 +154,7 @@ u32 DoFindAllProsite(i16 layer) {
         return 1;
     }
     if (!written) {
-        ShowMessage(FileNote("can't write result file", resultPath, writeError).c_str(), 0);
+        ReportFailedWrite(FileNote("can't write result file", resultPath, writeError).c_str());
         return 1;
     }
     std::snprintf(gPathAndFilename, kPathMax, "%s", resultPath);

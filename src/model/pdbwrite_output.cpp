@@ -613,7 +613,10 @@ u32 pdb_Output(i16 layer, const char *path, u8 allGroups, u16 mergeMode, u16 fla
         if (!probe) {
             // A path that could not be made was said with its reason already.
             if (!mergePath.empty())
-                ShowMessage(FileNote("Cannot create temporary file", mergePath, errno).c_str(), 0);
+                ReportFailedWrite(
+                    FileNote("Cannot create temporary file", mergePath, errno).c_str());
+            else
+                NoteFailedWrite();
             return 1;
         }
         std::fclose(probe);

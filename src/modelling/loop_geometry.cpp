@@ -11,6 +11,7 @@
 #include "core/alerts.h"
 #include "core/fileutil.h"
 #include "core/folders.h"
+#include "core/write_failures.h"
 #include "model/geometry.h"
 #include "model/hbond.h"
 #include "model/records.h"
@@ -524,11 +525,14 @@ std::FILE *NewLoopListFile(std::string *path) {
     char name[32];
     std::snprintf(name, sizeof name, "_loops_%u", static_cast<unsigned>(gNbLoopsDone));
     const std::string p = SetFilePath(gTempParID, name);
-    if (p.empty()) return nullptr; // SetFilePath said why
+    if (p.empty()) { // SetFilePath said why
+        NoteFailedWrite();
+        return nullptr;
+    }
     std::remove(p.c_str());
     std::FILE *f = std::fopen(p.c_str(), "w+b");
     if (!f) {
-        ShowMessage(FileNote("Can't open result file", p, errno).c_str(), 0);
+        ReportFailedWrite(FileNote("Can't open result file", p, errno).c_str());
         return nullptr;
     }
     if (path) *path = p;

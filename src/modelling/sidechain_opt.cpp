@@ -14,6 +14,7 @@
 #include "core/folders.h"
 #include "core/progress.h"
 #include "core/redraw.h"
+#include "core/write_failures.h"
 #include "model/clash.h"
 #include "model/hbond.h"
 #include "model/hbond_grid.h"
@@ -631,12 +632,14 @@ i32 MetropolisOptimiseSidechains(i16 layer, std::vector<std::string> *written) {
                 char name[40];
                 std::snprintf(name, sizeof name, "ANNEALlog%u.txt", run);
                 const std::string logPath = SetFilePath(gTempParID, name);
-                if (logPath.empty()) break; // SetFilePath said why
+                if (logPath.empty()) { // SetFilePath said why
+                    NoteFailedWrite();
+                    break;
+                }
                 std::FILE *log = std::fopen(logPath.c_str(), "w");
                 if (!log) {
-                    ShowMessage(
-                        FileNote("Cannot create the annealing log file", logPath, errno).c_str(),
-                        0);
+                    ReportFailedWrite(
+                        FileNote("Cannot create the annealing log file", logPath, errno).c_str());
                     break;
                 }
                 ++runsMade;

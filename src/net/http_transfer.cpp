@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -89,12 +90,15 @@ int OnProgress(void *user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ulto
     return p->guard->Check(static_cast<u64>(dlnow) + static_cast<u64>(ulnow)) != kTransferGoOn;
 }
 
-// A file sink that refuses to grow past the reply's largest size.
+// A file sink that refuses to grow past the reply's largest size, and keeps the system's
+// reason when the file could not take what came (a full disk, a limit on the size of files):
+// the transfer stops there, and the download names the file and that reason.
 struct FileSink {
     std::FILE *file;
     TransferGuard *guard;
     u64 written = 0;
     bool blast;
+    int writeError = 0;
 };
 
 size_t WriteFileSink(void *data, size_t size, size_t count, void *user) {
@@ -102,8 +106,11 @@ size_t WriteFileSink(void *data, size_t size, size_t count, void *user) {
     const size_t bytes = size * count;
     if (sink->guard->OverCap(sink->written + bytes)) return 0;
     sink->written += bytes;
-    return sink->blast ? WriteBlastFileCallback(data, size, count, sink->file)
-                       : WriteFileCallback(data, size, count, sink->file);
+    errno = 0;
+    const size_t taken = sink->blast ? WriteBlastFileCallback(data, size, count, sink->file)
+                                     : WriteFileCallback(data, size, count, sink->file);
+    if (taken != bytes && sink->writeError == 0) sink->writeError = errno != 0 ? errno : EIO;
+    return taken;
 }
 
 struct MemorySink {
@@ -297,9 +304,17 @@ HttpOutcome HttpToFile(const HttpRequest &request, const std::string &path) {
     FileSink sink{file, &guard, 0, request.blastReply};
     out = Perform(request, curl.get(), &WriteFileSink, &sink, guard);
     const bool closed = std::fclose(file) == 0;
+    const int closeError = errno;
+    // The reply stopped because its file could not take it: the file was not written. The
+    // staging file goes with `target`; the file at path stays as it was.
+    if (sink.writeError != 0) {
+        out.result = kHttpFailed;
+        refuse(SystemReason(sink.writeError));
+        return out;
+    }
     if (out.result == kHttpDone && !closed) {
         out.result = kHttpFailed;
-        refuse(SystemReason(errno));
+        refuse(SystemReason(closeError));
     }
     if (out.result == kHttpDone && request.blastReply && stillRunning)
         out.result = kHttpStillRunning;

@@ -7,7 +7,9 @@
 // with a progress window or without. A reply counts only when the transfer completed and the
 // server answered with a 2xx status: a file download writes a temporary file beside its
 // target and puts it in place only then, so an error page, a cut reply, a stop or a cancel
-// never replaces or creates the target. A stop by a bound is said in a message.
+// never replaces or creates the target. A stop by a bound is said in a message; so is a
+// download whose file cannot take the reply (a full disk, a limit on the size of files), with
+// the file and the system's reason, as a failed write (core/write_failures.h).
 #pragma once
 #include <cstdio>
 #include <string>

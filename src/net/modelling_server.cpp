@@ -19,6 +19,7 @@
 #include "core/folders.h"
 #include "core/text_numbers.h"
 #include "core/ui_services.h"
+#include "core/write_failures.h"
 #include "dialogs/entry_dialogs.h"
 #include "model/layers.h"
 #include "model/pdbwrite_output.h"
@@ -525,8 +526,8 @@ bool WriteProjectFile(const std::string &path,
             path, [&](int, const std::string &temp) { return writeLayers(temp.c_str()); }, &why))
         return true;
     if (!why.empty())
-        ShowMessage(
-            FileNote("Cannot write the project file", path, why + "; nothing was sent").c_str(), 0);
+        ReportFailedWrite(
+            FileNote("Cannot write the project file", path, why + "; nothing was sent").c_str());
     return false;
 }
 

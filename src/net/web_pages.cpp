@@ -12,6 +12,7 @@
 #include "core/alerts.h"
 #include "core/fileutil.h"
 #include "core/folders.h"
+#include "core/write_failures.h"
 #include "model/pdbwrite_output.h"
 #include "model/records.h"
 #include "platform/atomic_file.h"
@@ -43,9 +44,12 @@ std::string RawSequenceFasta(std::string *name = nullptr) {
     return {};
 }
 
-// Removes the page of an earlier request; false when it exists and stays.
+// Removes the page of an earlier request; false when it exists and stays (a folder at its
+// name), which is said with the reason as a failed write: the new page cannot be made.
 bool RemoveOld(const char *path) {
-    return access(path, F_OK) != 0 || std::remove(path) == 0;
+    if (access(path, F_OK) != 0 || std::remove(path) == 0) return true;
+    ReportFailedWrite(FileNote("Cannot write temp. file", path, errno).c_str());
+    return false;
 }
 
 i32 OpenPage(const char *path) {
@@ -115,7 +119,7 @@ u32 WriteFilledTemplate(std::FILE *out, std::FILE *templ, const std::vector<std:
     errno = 0;
     const bool failed = std::ferror(out) != 0;
     if (std::fclose(out) != 0 || failed) {
-        ShowMessage(FileNote("Cannot write temp. file", shown, errno).c_str(), 0);
+        ReportFailedWrite(FileNote("Cannot write temp. file", shown, errno).c_str());
         return 1;
     }
     return 0;
@@ -132,7 +136,8 @@ u32 FillTemplateWith(const char *outPath, std::FILE *templ,
     std::FILE *out = fd >= 0 ? fdopen(fd, "w") : nullptr;
     if (fd >= 0 && !out) close(fd);
     if (!out) {
-        ShowMessage(FileNote("Cannot write temp. file", outPath ? outPath : "", errno).c_str(), 0);
+        ReportFailedWrite(
+            FileNote("Cannot write temp. file", outPath ? outPath : "", errno).c_str());
         return 1;
     }
     return WriteFilledTemplate(out, templ, values, outPath);
@@ -178,10 +183,9 @@ i32 SubmitTemplateRequest() {
         }
     }
     if (page[0] && !made && !said)
-        ShowMessage(
+        ReportFailedWrite(
             FileNote("Cannot write temp. file", page, why.empty() ? SystemReason(errno) : why)
-                .c_str(),
-            0);
+                .c_str());
     const i32 rc = made ? OpenPage(page) : 1;
     std::fclose(templ);
     SetCursorShape(kArrowCursor);
@@ -206,10 +210,9 @@ i32 SubmitModelRequest() {
         RawSequenceFasta(&rawName);
         if (!written) {
             // The writer said why; this names the request's file.
-            ShowMessage(
+            ReportFailedWrite(
                 FileNote("Cannot write request", project, "the layers could not be written into it")
-                    .c_str(),
-                0);
+                    .c_str());
         } else if (FillTemplateWith(page, templ,
                                     {KM_Prefs->submitURL, KM_Prefs->email, KM_Prefs->userName,
                                      rawName, project, project}) == 0) {

@@ -18,6 +18,7 @@
 #include "core/fileutil.h"
 #include "core/redraw.h"
 #include "core/ui_services.h"
+#include "core/write_failures.h"
 #include "dialogs/entry_dialogs.h"
 #include "platform/platform.h"
 #include "script/interp.h"
@@ -61,10 +62,13 @@ void TypedCommand() {
     char buf[kLineMax] = "";
     if (DoGetStringDlog(buf, "Script", "Please type your script commands.") != 0) return;
     char *path = SetFilePath(gTempParID, "cmd.txt");
-    if (!path || !*path) return; // SetFilePath said why
+    if (!path || !*path) { // SetFilePath said why
+        NoteFailedWrite();
+        return;
+    }
     std::FILE *f = std::fopen(path, "w+b");
     if (!f) {
-        ShowMessage(FileNote("Cannot create the file", path, errno).c_str(), 0);
+        ReportFailedWrite(FileNote("Cannot create the file", path, errno).c_str());
         return;
     }
     std::fprintf(f, "%s\ninteractivcmdend.\n", buf);

@@ -22,6 +22,7 @@
 #include "align_fixture.h"
 #include "core/fileutil.h"
 #include "core/progress.h"
+#include "core/write_failures.h"
 #include "full_size.h"
 #include "model/selection.h"
 #include "model/transform.h"
@@ -397,17 +398,48 @@ TEST_F(SSMatch, TheClosePairCountPairsAsAPlainScanDoes) {
     }
 }
 
-// A list that cannot be written whole (here every write fails, as on a full disk) is a
-// failure with a message, never a count of solutions.
-TEST_F(SSMatch, TheVectorSearchFailsWhenItsListCannotBeWritten) {
-    const i16 ref = LoadWithSS("align/d1cih__.pdb.gz");
-    const i16 mob = LoadWithSS("align/d1cih__.pdb.gz");
-    std::filesystem::remove(MatchListPath());
-    std::filesystem::create_symlink("/dev/full", MatchListPath());
-    gRMS_method = 1;
-    EXPECT_EQ(MatchVectorizedProteins(ref, mob, 0), 0);
-    ASSERT_GT(MessageCount(), 0u);
-    EXPECT_EQ(headless::Messages().back(), "Error: Cannot write temp file.");
+// A list that cannot be written whole (every write fails, as on a full disk) or not made at
+// all (a folder at its name) is a failure with a message, never a count of solutions, and a
+// failed write (a headless run ends with status 1).
+TEST_F(SSMatch, TheSearchesFailWhenTheirListCannotBeWritten) {
+    const struct {
+        const char *what;
+        bool iterative;
+        bool full; // the list a link to /dev/full, else a folder
+        const char *said;
+    } cases[] = {
+        {"vector search, a full disk", false, true, "Error: Cannot write temp file."},
+        {"vector search, a folder at the list's name", false, false,
+         "Error: Cannot write temp file."},
+        {"iterative alignment, a folder at the list's name", true, false,
+         "Error: Cannot write temporary file."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp(); // the start state and the fixture's folders again
+        const i16 ref = LoadWithSS("align/d1cih__.pdb.gz");
+        const i16 mob = LoadWithSS("align/d1cih__.pdb.gz");
+        std::filesystem::remove_all(MatchListPath());
+        if (c.full)
+            std::filesystem::create_symlink("/dev/full", MatchListPath());
+        else
+            std::filesystem::create_directory(MatchListPath());
+        gRMSlayer1 = ref;
+        gRMSlayer2 = mob;
+        gRMS_method = 1;
+        ClearFailedWrites();
+        if (c.iterative) {
+            u32 residues = 0;
+            f32 rms = 0;
+            EXPECT_EQ(IterativeStructAlignment_Go(6, 0.3f, 1.8f, &residues, &rms), 0u);
+        } else {
+            EXPECT_EQ(MatchVectorizedProteins(ref, mob, 0), 0);
+        }
+        ASSERT_GT(MessageCount(), 0u);
+        EXPECT_EQ(headless::Messages().back(), c.said);
+        EXPECT_TRUE(AnyWriteFailed());
+        std::filesystem::remove_all(MatchListPath());
+    }
 }
 
 // The best line of a list, applied as a click applies it, against TM-align's superposition.

@@ -1,14 +1,20 @@
 // The exit status of headless runs of the whole program whose work was refused: scores of a
 // loop that could not be written into its list (the list changed or became read-only since
-// its window read it) and a download that could not be stored end the run with 1, as a
-// refused save does; an empty replay file name is refused with 2, as a missing one is. They
-// ended with 0 (the empty replay name was ignored), as if everything had been done.
+// its window read it), a download that could not be stored, and a working file of the run's
+// temporary folder that could not be made (the match list of a superposition, the file of a
+// typed script command, the list of a motif search) end the run with 1, as a refused save
+// does; an empty replay file name is refused with 2, as a missing one is. They ended with 0
+// (the empty replay name was ignored), as if everything had been done.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -43,7 +49,43 @@ class RunStatus : public HeadlessChildRun {
                               << "click \"" << list.string() << "\" 20 45\nwait 10\n";
         return {"--replay", replay.string(), structure.string()};
     }
+    // A script (named after `tag`) that makes a folder at each of the names `names`
+    // (separated by blanks) of the run's temporary folder (the run's own folder, made anew at
+    // its start), then runs `then`.
+    fs::path FoldersInTempThen(const std::string &tag, const std::string &names,
+                               const std::string &then) {
+        const fs::path script = home_ / (tag + ".txt");
+        std::ofstream(script) << "please do\nprint on stdout;\nsystem \"for d in '"
+                              << (home_ / "temp").string() << "'/run-*; do for n in " << names
+                              << "; do mkdir $d/$n; done; done\";\n"
+                              << then << "thank you\n";
+        return script;
+    }
 };
+
+// Whether a line of `out` is `pattern`, where each '*' stands for any text of the line.
+bool SaysLine(const std::string &out, const std::string &pattern) {
+    std::vector<std::string> parts(1);
+    for (char ch : pattern)
+        if (ch == '*')
+            parts.emplace_back();
+        else
+            parts.back() += ch;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(parts.front(), 0) != 0) continue;
+        size_t at = parts.front().size();
+        bool whole = true;
+        for (size_t k = 1; k < parts.size() && whole; ++k) {
+            const size_t found =
+                k + 1 == parts.size() ? line.rfind(parts[k]) : line.find(parts[k], at);
+            whole = found != std::string::npos && found >= at;
+            at = whole ? found + parts[k].size() : at;
+        }
+        if (whole && at == line.size()) return true;
+    }
+    return false;
+}
 
 TEST_F(RunStatus, RefusedWorkEndsTheRunWithAFailureStatus) {
     const fs::path list = home_ / "list.txt";
@@ -56,11 +98,23 @@ TEST_F(RunStatus, RefusedWorkEndsTheRunWithAFailureStatus) {
     const fs::path fetch = home_ / "fetch.txt";
     std::ofstream(fetch) << "please do\nprint on stdout;\nopen pdb from \"net\" \"1abc\";\n"
                             "thank you\n";
+    const std::string cytochrome = (fs::path(ORMEX_FIXTURES) / "align/d1cih__.pdb.gz").string();
+    const std::string runTemp = (home_ / "temp").string() + "/run-*/";
+    const std::string isAFolder = std::strerror(EISDIR);
+    // Script > Type Commands...: a print statement.
+    const fs::path typed = home_ / "typed.replay";
+    std::ofstream(typed) << "wait 10\nmenu 147 1\nanswer dialog 300 set 4 \"print 1;\" hit 1\n"
+                            "wait 10\n";
+    // Tools > Search 3D Motif in Current Layer...: the motif file (any file will do: the list
+    // of the search is made before the motif is read).
+    const fs::path motif = home_ / "motif.replay";
+    std::ofstream(motif) << "wait 10\nmenu 131 19\nanswer open \"" << fetch.string()
+                         << "\"\nwait 10\n";
     const struct {
         const char *what;
         std::vector<std::string> args;
         int status;
-        std::string said; // a line of the run's output
+        std::string said; // a line of the run's output ('*' any text)
     } cases[] = {
         {"a loop's scores written into its list", LoopClickAfter("unchanged", list, "true"), 0, ""},
         {"a loop-list click refused: the list changed since it was read",
@@ -71,6 +125,21 @@ TEST_F(RunStatus, RefusedWorkEndsTheRunWithAFailureStatus) {
          {fetch.string()},
          1,
          "Cannot store the download in " + (download / "1abc.pdb").string() + ": it is a folder."},
+        {"the match list of a superposition by secondary structure that cannot be made",
+         {cytochrome, cytochrome,
+          FoldersInTempThen("match", "match.txt", "superpose 1 onto 0 using \"ss\";\n").string()},
+         1,
+         "Error: Cannot write temp file."},
+        {"the file of a typed script command that cannot be made",
+         {"--replay", typed.string(), FoldersInTempThen("typed", "cmd.txt", "").string()},
+         1,
+         "Cannot create the file " + runTemp + "cmd.txt: " + isAFolder + "."},
+        {"the list of a motif search that cannot be made",
+         {"--replay", motif.string(), cytochrome,
+          FoldersInTempThen("search", "search1.txt search2.txt search3.txt search4.txt", "")
+              .string()},
+         1,
+         "Can't write file:  " + runTemp + "search*.txt (" + isAFolder + ")"},
         {"an empty replay file name",
          {"--replay", "", fetch.string()},
          2,
@@ -87,7 +156,7 @@ TEST_F(RunStatus, RefusedWorkEndsTheRunWithAFailureStatus) {
         ASSERT_NE(status, -1) << "still running\n" << Output();
         EXPECT_EQ(status, c.status) << Output();
         if (!c.said.empty()) {
-            EXPECT_NE(Output().find(c.said + "\n"), std::string::npos) << Output();
+            EXPECT_TRUE(SaysLine(Output(), c.said)) << c.said << "\n" << Output();
         }
         if (c.status == 0) {
             EXPECT_NE(ormex::testing_util::ReadFile(list.string()),

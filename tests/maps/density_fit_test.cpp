@@ -3,6 +3,7 @@
 // and the result lists' exact columns on small hand-made records.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@
 
 #include "../model/model_fixture.h"
 #include "core/folders.h"
+#include "core/write_failures.h"
 #include "installed_folders.h"
 #include "maps/density_fit.h"
 #include "maps/fragment_fit.h"
@@ -465,6 +467,47 @@ TEST_F(DensityFit, TheCommandSaysWhatItNeeds) {
     PDB[0].groups[3]->flags |= kGroupSelected; // not consecutive: the first run has one
     EXPECT_EQ(FindPossibleRotamers(0), 0u);
     EXPECT_NE(last().find("at least two consecutive"), std::string::npos);
+}
+
+// The lists of the fragment fit that cannot be made (a folder at their name) or written whole
+// (a full disk) are said with their name and why, and are failed writes (a headless run ends
+// with status 1): the candidates' working list and the sorted list.
+TEST_F(DensityFit, ListsThatCannotBeWrittenAreFailedWrites) {
+    const std::string tmp = (temp_ / "bestfit.tmp").string();
+    const std::string sorted = (temp_ / "bestfit.txt").string();
+    const auto said = [](const std::string &text) {
+        return !headless::Messages().empty() && headless::Messages().back() == text;
+    };
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full ? "the sorted list on a full disk" : "a folder at the sorted list");
+        std::FILE *f = std::fopen(tmp.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fprintf(f, "#FRAGMENTS 0 2 \n");
+        std::fclose(f);
+        std::filesystem::remove_all(sorted);
+        if (full)
+            std::filesystem::create_symlink("/dev/full", sorted);
+        else
+            std::filesystem::create_directory(sorted);
+        ClearFailedWrites();
+        EXPECT_EQ(SortCompatibleSeq(1, 2), 1);
+        EXPECT_TRUE(said("Sorry, can't write result file " + sorted + ": " +
+                         std::strerror(full ? ENOSPC : EISDIR) + "."))
+            << headless::Messages().back();
+        EXPECT_TRUE(AnyWriteFailed());
+        std::filesystem::remove_all(sorted);
+    }
+    std::filesystem::remove(tmp);
+    std::filesystem::create_directory(tmp);
+    testing::MakeLayer(0, "AAAA");
+    MakeRawSequence(1, "ACDEFGH");
+    PDB[0].groups[1]->flags |= kGroupSelected;
+    PDB[0].groups[2]->flags |= kGroupSelected;
+    ClearFailedWrites();
+    EXPECT_EQ(FindPossibleRotamers(0), 0u);
+    EXPECT_TRUE(said("Sorry, can't create temp. file " + tmp + ": " + std::strerror(EISDIR) + "."))
+        << headless::Messages().back();
+    EXPECT_TRUE(AnyWriteFailed());
 }
 
 } // namespace

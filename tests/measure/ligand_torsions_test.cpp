@@ -4,11 +4,15 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "align/magic_fit.h"
 #include "align/match.h"
+#include "core/frame_state.h"
+#include "core/write_failures.h"
 #include "ligand_fixture.h"
 #include "measure/ligand_match.h"
 #include "measure/ligand_torsions.h"
@@ -299,6 +303,33 @@ TEST_F(RotorTest, TheFixedScanNamesEveryMissingBondedPair) {
     ASSERT_EQ(headless::Messages().size(), 4u);
     EXPECT_EQ(headless::Messages()[0], "cannot find bonded pair ' C1 ' - ' C2 '");
     EXPECT_EQ(headless::Messages()[3], "cannot find bonded pair ' N2 ' - ' C14'");
+}
+
+// The working files of the ligand tools that cannot be made (a folder at their name) or
+// written whole (a full disk) are said and are failed writes (a headless run ends with
+// status 1): the sample log of the fixed scan, the "#MATCHHET" list of a ligand match.
+TEST_F(RotorTest, WorkingFilesThatCannotBeWrittenAreFailedWrites) {
+    std::filesystem::create_directory(dir_ / "log.txt");
+    ClearFailedWrites();
+    DoSampleSpace(0, 0);
+    ASSERT_FALSE(headless::Messages().empty());
+    EXPECT_EQ(headless::Messages().back(), "Error: Cannot write temp file.");
+    EXPECT_TRUE(AnyWriteFailed());
+
+    std::filesystem::create_directory(dir_ / ("match" + std::to_string(gNbPDBin + 1) + ".txt"));
+    char path[1024];
+    ClearFailedWrites();
+    EXPECT_EQ(CreateHetMatchList(path), nullptr);
+    EXPECT_EQ(headless::Messages().back(), "Error: Cannot write temp file.");
+    EXPECT_TRUE(AnyWriteFailed());
+
+    std::FILE *full = std::fopen("/dev/full", "w");
+    ASSERT_NE(full, nullptr);
+    std::fputs("#MATCHHET\n", full);
+    ClearFailedWrites();
+    EXPECT_FALSE(FinishHetMatchList(full, "/dev/full"));
+    EXPECT_EQ(headless::Messages().back(), "Error: Cannot write temp file.");
+    EXPECT_TRUE(AnyWriteFailed());
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include "core/frame_state.h"
 #include "core/redraw.h"
 #include "core/ui_services.h"
+#include "core/write_failures.h"
 #include "model/find_sequence.h"
 #include "model/layers.h"
 #include "model/pdb_in.h"
@@ -472,6 +473,27 @@ TEST_F(PrositeFileTest, JoinsPatternLinesAndSkipsAPatternTooLongForTheSearchText
     EXPECT_EQ(Result(), "#PROSITE\n" +
                             PrositeResultLine("PSX0001;", "Split pattern.", "M-G-A-x(2)-K.") +
                             PrositeResultLine("PSX0003;", "Kinase site.", "[ST]"));
+}
+
+// The list of a search that cannot be made (a folder at its name) or written (a full disk)
+// is said with its name and why, and is a failed write (a headless run ends with status 1).
+TEST_F(PrositeFileTest, AListThatCannotBeWrittenIsAFailedWrite) {
+    MakeLayer(0, "MGAAAKST");
+    WriteData("AC   PSX0001;\nDE   Start.\nPA   M-G.\n//\n");
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full ? "a full disk" : "a folder at the list's name");
+        const std::filesystem::path list =
+            dir_ / ("temp/proslist" + std::to_string(gNbPDBin + 1) + ".txt");
+        if (full)
+            std::filesystem::create_symlink("/dev/full", list);
+        else
+            std::filesystem::create_directory(list);
+        ClearFailedWrites();
+        EXPECT_EQ(DoFindAllProsite(0), 1u);
+        EXPECT_TRUE(Shown("can't write result file " + list.string() + ": "));
+        EXPECT_TRUE(AnyWriteFailed());
+        EXPECT_EQ(nbTextFiles, 0u);
+    }
 }
 
 TEST_F(PrositeFileTest, ReportsAMissingFileAndNoMatch) {

@@ -16,6 +16,7 @@
 #include <set>
 
 #include "core/fileutil.h"
+#include "core/write_failures.h"
 #include "model/geometry.h"
 #include "model/pdbwrite_output.h"
 #include "model/tags.h"
@@ -577,12 +578,15 @@ TEST_F(PdbWriteTest, FileThatCannotBeCreatedIsReported) {
     EXPECT_NE(headless::Messages()[0].find("Cannot create file"), std::string::npos);
 }
 
+// The merge file cannot be made: the save is a failed write (a headless run ends with 1).
 TEST_F(PdbWriteTest, MissingTempFolderInMergeModeIsReported) {
     MakeTinyLayer();
     SetFolderPath(kFolderTemp, (dir_ + "/missing").c_str());
+    ClearFailedWrites();
     EXPECT_EQ(pdb_Output(0, Path("m.pdb").c_str(), 0, 1, 0, 0), 1u);
     ASSERT_EQ(headless::Messages().size(), 1u);
     EXPECT_NE(headless::Messages()[0].find("Cannot create temporary file"), std::string::npos);
+    EXPECT_TRUE(AnyWriteFailed());
     EXPECT_FALSE(std::filesystem::exists(Path("m.pdb")));
 }
 

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "core/reset.h"
+#include "core/write_failures.h"
 #include "loop_test_util.h"
 #include "model/geometry.h"
 #include "model/rotolib.h"
@@ -292,6 +293,18 @@ TEST_F(LoopBuildTest, AListIsRefusedWhenTheLayerNoLongerFitsIt) {
             PDB[l].groups[g]->coords()[s][1] += 0.2;
     EXPECT_EQ(check(), 1);
     EXPECT_TRUE(Shown("The distance between anchor amino-acids is greater than expected."));
+}
+
+// The list of a loop search that cannot be made (a folder that holds a file at its name) is
+// said with its name and why, and is a failed write (a headless run ends with status 1).
+TEST_F(LoopBuildTest, AListThatCannotBeMadeIsAFailedWrite) {
+    const std::string name = Path("_loops_" + std::to_string(gNbLoopsDone + 1));
+    std::filesystem::create_directories(name + "/inside");
+    ClearFailedWrites();
+    std::string path;
+    EXPECT_EQ(NewLoopListFile(&path), nullptr);
+    EXPECT_TRUE(Shown("Can't open result file " + name + ": " + std::strerror(EISDIR) + "."));
+    EXPECT_TRUE(AnyWriteFailed());
 }
 
 TEST_F(LoopBuildTest, DamagedHeadersGiveTheirMessage) {

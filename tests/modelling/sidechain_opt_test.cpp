@@ -1,10 +1,14 @@
 // Side-chain optimisation on real structures: what the quick fix, the exhaustive search and
 // the annealing change (only the chosen side chains), their limits and their files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <string>
@@ -12,6 +16,7 @@
 
 #include "core/fileutil.h"
 #include "core/folders.h"
+#include "core/write_failures.h"
 #include "model/hbond_grid.h"
 #include "model/pdb_finish.h"
 #include "modelling/placement.h"
@@ -262,6 +267,27 @@ TEST_F(SidechainOptTest, AnnealingWritesItsFilesPerRun) {
     EXPECT_EQ(gMutateInProgress, 0);
     for (u16 g = 0; g < 40; ++g)
         EXPECT_TRUE(PDB[0].groups[g]->flags & kGroupSelected);
+}
+
+// A log that cannot be made (a folder at its name) ends the annealing with a message naming
+// it and why, and is a failed write (a headless run ends with status 1).
+TEST_F(SidechainOptTest, AnAnnealingLogThatCannotBeMadeIsAFailedWrite) {
+    ASSERT_TRUE(LoadStructure(Fixture("1ubi.pdb.gz")));
+    for (u16 g = 0; g < 10; ++g)
+        PDB[0].groups[g]->flags |= kGroupSelected;
+    const std::string log = SetFilePath(gTempParID, "ANNEALlog0.txt");
+    std::remove(log.c_str());
+    ASSERT_EQ(mkdir(log.c_str(), 0700), 0);
+    gAnneal.runs = 1;
+    gAnneal.warmUp = 3;
+    ClearFailedWrites();
+    MetropolisOptimiseSidechains(0);
+    const std::string said =
+        "Cannot create the annealing log file " + log + ": " + std::strerror(EISDIR) + ".";
+    EXPECT_NE(std::find(headless::Messages().begin(), headless::Messages().end(), said),
+              headless::Messages().end());
+    EXPECT_TRUE(AnyWriteFailed());
+    rmdir(log.c_str());
 }
 
 // The annealing ends in the best state it visited: every state it accepted is logged (the

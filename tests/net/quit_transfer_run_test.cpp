@@ -33,14 +33,6 @@ class QuitTransferRun : public HeadlessChildRun {
     bool WaitForRequest(const SeenRequests &seen) {
         return WaitUntil([&] { return seen.Count() > 0; });
     }
-    // Every file of the run's download folder.
-    std::vector<std::string> Downloaded() const {
-        std::vector<std::string> names;
-        std::error_code ec;
-        for (const auto &e : fs::directory_iterator(home_ / "download", ec))
-            names.push_back(e.path().filename().string());
-        return names;
-    }
 };
 
 TEST_F(QuitTransferRun, SigtermEndsAnImportFromAServerThatNeverStops) {

@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "core/fileutil.h"
 #include "core/folders.h"
+#include "core/write_failures.h"
 #include "local_servers.h"
 #include "model/pdb_in.h"
 #include "model/records.h"
@@ -75,8 +78,10 @@ TEST_F(WebPagesTest, ALinkAtThePagesNameIsNotWrittenThrough) {
     fs::create_symlink(victim, out);
     std::FILE *f = std::fopen(in.c_str(), "r");
     ASSERT_NE(f, nullptr);
+    ClearFailedWrites();
     EXPECT_EQ(FillTemplateWith(out.c_str(), f, {"x"}), 1u);
     std::fclose(f);
+    EXPECT_TRUE(AnyWriteFailed()); // a headless run ends with status 1
     EXPECT_EQ(ReadWhole(victim.string()), "kept\n");
     EXPECT_TRUE(fs::is_symlink(out));
     ASSERT_FALSE(headless::Messages().empty());
@@ -127,7 +132,9 @@ TEST_F(WebPagesTest, ThePageIsNotMadeThroughAnotherUsersLinkToUsrstuff) {
     MakeFolderBehindOthersLink(dir_ / "roots", "temp-000.htm", "root's page\n", link);
     SetFolderPath(kFolderUsrStuff, link.c_str());
     gUsrStuffParID = kFolderUsrStuff;
+    ClearFailedWrites();
     EXPECT_EQ(SubmitTemplateRequest(), 1);
+    EXPECT_TRUE(AnyWriteFailed());
     EXPECT_EQ(headless::Messages().back(), "Cannot write temp. file " +
                                                (link / "temp-000.htm").string() +
                                                ": it is reached through the link " + link.string() +
@@ -161,6 +168,27 @@ TEST_F(WebPagesTest, ThePageARunAsRootMakesInAUsersUsrstuffIsThatUsers) {
     for (const auto &e : fs::directory_iterator(usr))
         names.push_back(e.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"temp-000.htm"}) << "no staging file is left";
+}
+
+// The page of an earlier request that cannot be removed (a folder that holds a file stands at
+// its name) leaves no room for the new one: said with the reason, a failed write (a headless
+// run ends with status 1). It was not said at all.
+TEST_F(WebPagesTest, AnOldPageThatCannotBeRemovedIsAFailedWrite) {
+    SetFolderPath(kFolderStuff, dir_.c_str());
+    gStuffParID = kFolderStuff;
+    SetFolderPath(kFolderUsrStuff, dir_.c_str());
+    gUsrStuffParID = kFolderUsrStuff;
+    std::ofstream(dir_ / "KM_templ.htm") << "<html>$ $</html>\n";
+    const fs::path page = dir_ / "temp-000.htm";
+    fs::create_directories(page);
+    std::ofstream(page / "inside.txt") << "inside\n";
+    ClearFailedWrites();
+    EXPECT_EQ(SubmitTemplateRequest(), 1);
+    ASSERT_FALSE(headless::Messages().empty());
+    EXPECT_EQ(headless::Messages().back(),
+              "Cannot write temp. file " + page.string() + ": " + std::strerror(ENOTEMPTY) + ".");
+    EXPECT_TRUE(AnyWriteFailed());
+    EXPECT_EQ(ReadWhole((page / "inside.txt").string()), "inside\n");
 }
 
 } // namespace

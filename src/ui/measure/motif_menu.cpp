@@ -13,6 +13,7 @@
 #include "core/frame_state.h"
 #include "core/redraw.h"
 #include "core/ui_services.h"
+#include "core/write_failures.h"
 #include "dialogs/entry_dialogs.h"
 #include "measure/motif.h"
 #include "model/records.h"
@@ -49,10 +50,11 @@ void SearchMotif(bool allLayers) {
         std::fclose(motif);
         // A path that could not be made was said with its reason already.
         if (resultPath[0])
-            ShowMessage(
+            ReportFailedWrite(
                 (std::string("Can't write file:  ") + resultPath + " (" + SystemReason(error) + ")")
-                    .c_str(),
-                0);
+                    .c_str());
+        else
+            NoteFailedWrite();
         return;
     }
     bool quitAsked = false;
@@ -68,10 +70,9 @@ void SearchMotif(bool allLayers) {
         return;
     }
     if (!written) {
-        ShowMessage((std::string("Can't write file:  ") + resultPath + " (" +
-                     SystemReason(writeError) + ")")
-                        .c_str(),
-                    0);
+        ReportFailedWrite((std::string("Can't write file:  ") + resultPath + " (" +
+                           SystemReason(writeError) + ")")
+                              .c_str());
     } else {
         OpenNewTextWindowAt(resultPath);
     }
