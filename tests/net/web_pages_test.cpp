@@ -186,7 +186,7 @@ TEST_F(WebPagesTest, AnOldPageThatCannotBeRemovedIsAFailedWrite) {
     EXPECT_EQ(SubmitTemplateRequest(), 1);
     ASSERT_FALSE(headless::Messages().empty());
     EXPECT_EQ(headless::Messages().back(),
-              "Cannot write temp. file " + page.string() + ": " + std::strerror(ENOTEMPTY) + ".");
+              "Cannot write temp. file " + page.string() + ": " + std::strerror(EISDIR) + ".");
     EXPECT_TRUE(AnyWriteFailed());
     EXPECT_EQ(ReadWhole((page / "inside.txt").string()), "inside\n");
 }
