@@ -2,7 +2,7 @@
 # End-to-end run of where the windows land on a loaded machine: the run (its X server, openbox,
 # the program) keeps to two processors, which two busy processes keep busy, and openbox runs
 # at a lower priority than they do, as a window manager on a loaded machine gets the processor
-# last. The program opens twenty copies of an entry at once: each load's log opens in the place
+# last. The program opens forty copies of an entry at once: each load's log opens in the place
 # of the previous load's log. The window manager places each window in steps (its frame made at
 # the screen's corner, the window put into it, the frame moved where the window asked to be),
 # and the program must take none of these steps for a move of the user's: the last log stands
@@ -46,14 +46,14 @@ echo "on processors $CPU_LIST, with two busy processes"
 
 private_install Default.prf recfiles.ini
 DOCS=()
-for ((i = 1; i <= 20; i++)); do
+for ((i = 1; i <= 40; i++)); do
     DOCS+=("$WORK/copy_$i.pdb.gz")
     cp "$BIN/examples/1ubi.pdb.gz" "${DOCS[-1]}"
 done
 start_wm "$WORK" || exit 1
 renice -n 10 -p "$WM_PID" > /dev/null
 start_on "${DOCS[@]}"
-LOGWIN=$(wait_window '/inputlog20\.txt$') || fail "the log of the last load did not open"
+LOGWIN=$(wait_window '/inputlog40\.txt$') || fail "the log of the last load did not open"
 PANEL=$(wait_window '^Control Panel$') || fail "the control panel did not open"
 wait_idle
 
