@@ -6,12 +6,12 @@
 # over; the figures only order the runs and need not be exact (docs/performance.md).
 set(ormex_e2e_costs
   align_prefs 19
-  anneal_dialog 12
   alignment_energy_panel 10
   alignment_rename 10
   alignment_window 20
   alignment_window_grow 22
   alignment_window_potential 66
+  anneal_dialog 12
   build_add_residue_density 18
   build_fit_peptides 19
   cavity_window_scroll 8
@@ -33,6 +33,7 @@ set(ormex_e2e_costs
   labels_solid 18
   ligand_search_cancel 10
   ligand_superpose 15
+  ligate_undo 20
   long_message 3
   long_path_refused 25
   loop_list_without_topology 22
@@ -65,6 +66,7 @@ set(ormex_e2e_costs
   residue_transfer 23
   ribbon_labels 13
   ribbons_ramachandran 27
+  root_run_recovered 20
   rotolib_cut_desktop 2
   save_sequence_fasta 9
   script_colour 12
