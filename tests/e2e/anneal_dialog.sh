@@ -13,10 +13,7 @@ set -euo pipefail
 
 source "$(dirname "$0")/e2e_lib.bash"
 
-private_install Default.prf
-DOC="$WORK/1ubi.pdb.gz"
-cp "$HERE/../fixtures/pdb/1ubi.pdb.gz" "$DOC"
-start_on "$DOC"
+start_on_ubiquitin
 move_load_log 800
 
 command_key "$GRAPHIC" ctrl+a

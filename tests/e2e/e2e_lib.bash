@@ -568,6 +568,15 @@ start_wm_on_entries() {
     start_on "${documents[@]}"
 }
 
+# The program started on a copy of ubiquitin in the run's folder (DOC, its path), with the
+# preferences of a private installation.
+start_on_ubiquitin() {
+    private_install Default.prf
+    DOC="$WORK/1ubi.pdb.gz"
+    cp "$HERE/../fixtures/pdb/1ubi.pdb.gz" "$DOC"
+    start_on "$DOC"
+}
+
 # Starts the program on ubiquitin ($WORK/1ubi.pdb.gz, the caller's copy) and removes its
 # sixth residue (centred and selected by the arrows; Build > Remove Selected Residues): a
 # layer with changes that are not saved. Sets what start_on sets.

@@ -12,10 +12,7 @@ set -euo pipefail
 
 source "$(dirname "$0")/e2e_lib.bash"
 
-private_install Default.prf
-DOC="$WORK/1ubi.pdb.gz"
-cp "$HERE/../fixtures/pdb/1ubi.pdb.gz" "$DOC"
-start_on "$DOC"
+start_on_ubiquitin
 
 LOGWIN=$(wait_window '/inputlog1\.txt$') || fail "the load log did not open"
 move_window "$LOGWIN" 1000 800
