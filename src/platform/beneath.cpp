@@ -47,21 +47,29 @@ std::deque<std::string> Components(const std::string &name) {
     return parts;
 }
 
-// The text of the link open as link (an O_PATH|O_NOFOLLOW descriptor of the link itself,
-// read by the descriptor: a name read again could name a folder put there meanwhile, whose
-// "Invalid argument" would then be the answer); false with errno.
-bool ReadLinkOf(int link, std::string *text) {
+// The link is read by its descriptor: a name read again could name a folder put there
+// meanwhile, whose "Invalid argument" would then be the answer.
+bool ReadLinkToFollow(int link, int *links, std::string *text) {
+    if (++*links > kMaxLinks) {
+        errno = ELOOP;
+        return false;
+    }
     std::string buffer(256, '\0');
     for (;;) {
         const ssize_t n = readlinkat(link, "", buffer.data(), buffer.size());
         if (n < 0) return false;
         if (static_cast<std::size_t>(n) < buffer.size()) {
             buffer.resize(static_cast<std::size_t>(n));
-            *text = std::move(buffer);
-            return true;
+            break;
         }
         buffer.resize(buffer.size() * 2);
     }
+    if (buffer.empty()) {
+        errno = ENOENT;
+        return false;
+    }
+    *text = std::move(buffer);
+    return true;
 }
 
 namespace {
@@ -97,15 +105,7 @@ int WalkToFolder(int root, const std::string &dir, int *links) {
         if (fstat(step.Get(), &st) != 0) return -1;
         if (S_ISLNK(st.st_mode)) {
             std::string text;
-            if (++*links > kMaxLinks) {
-                errno = ELOOP;
-                return -1;
-            }
-            if (!ReadLinkOf(step.Get(), &text)) return -1;
-            if (text.empty()) {
-                errno = ENOENT;
-                return -1;
-            }
+            if (!ReadLinkToFollow(step.Get(), links, &text)) return -1;
             if (text[0] == '/') {
                 errno = EXDEV;
                 return -1;
@@ -186,15 +186,7 @@ bool ResolveBeneath(int rootFd, const std::string &relative, PlaceBeneath *place
             // The last component is a link: its target, named relative to this folder, is
             // resolved from the folder again.
             std::string text;
-            if (++links > kMaxLinks) {
-                errno = ELOOP;
-                return false;
-            }
-            if (!ReadLinkOf(found.Get(), &text)) return false;
-            if (text.empty()) {
-                errno = ENOENT;
-                return false;
-            }
+            if (!ReadLinkToFollow(found.Get(), &links, &text)) return false;
             if (text[0] == '/') {
                 errno = EXDEV;
                 return false;

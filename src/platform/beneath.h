@@ -74,10 +74,11 @@ int OpenBeneath(int rootFd, const std::string &relative, int flags, mode_t mode 
 void UseComponentWalkOnly(bool on);
 
 // The steps of the component walks (here and in platform/own_folder.h): the components of a
-// name, "" and "." left out; the text of the link open as `link` (an O_PATH | O_NOFOLLOW
-// descriptor of the link itself; false with errno).
+// name, "" and "." left out; the text of a link the walk follows, open as `link` (an O_PATH |
+// O_NOFOLLOW descriptor of the link itself), counted in *links: false with errno, ELOOP past
+// 40 links on one way, ENOENT for an empty link.
 std::deque<std::string> Components(const std::string &name);
-bool ReadLinkOf(int link, std::string *text);
+bool ReadLinkToFollow(int link, int *links, std::string *text);
 
 // A name given inside a folder, bound beneath it while this object lives: each open of its
 // path (folder + "/" + relative, compared in its absolute, normal form) by OpenNamedFile or

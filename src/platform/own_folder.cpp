@@ -16,8 +16,6 @@ namespace ormex {
 
 namespace {
 
-// The links Linux follows in one path before it answers ELOOP.
-constexpr int kMostLinksOnAWay = 40;
 // How deep a folder made from the installed defaults may be (it is two levels deep).
 constexpr int kDeepestGivenFolder = 32;
 
@@ -153,16 +151,8 @@ FolderWay WalkToOwnFolder(const std::string &path) {
                 break;
             }
             std::string text;
-            if (++links > kMostLinksOnAWay) {
-                way.error = ELOOP;
-                break;
-            }
-            if (!ReadLinkOf(next.Get(), &text)) {
+            if (!ReadLinkToFollow(next.Get(), &links, &text)) {
                 way.error = errno;
-                break;
-            }
-            if (text.empty()) {
-                way.error = ENOENT;
                 break;
             }
             if (text[0] == '/') {
