@@ -112,11 +112,7 @@ struct TempHome {
 };
 TempHome TempHomeOf(const RunFolders &folders) {
     const FolderWay way = WalkToOwnFolder(folders.temp);
-    bool othersOwnIt = false;
-    struct stat st {};
-    if (way.missing.empty() && way.reached.Get() >= 0 && fstat(way.reached.Get(), &st) == 0)
-        othersOwnIt = st.st_uid != geteuid() && st.st_uid != 0;
-    if (way.refusedLink.empty() && !way.othersHoldIt && !othersOwnIt)
+    if (way.refusedLink.empty() && !way.othersHoldIt && !way.othersOwnIt)
         return {folders.temp, folders.split};
     return {"/tmp/ormex-" + std::to_string(static_cast<unsigned long>(geteuid())), true};
 }
@@ -168,9 +164,8 @@ std::string ConfigHome() {
 bool MakeUserFolderFromDefaults(const std::string &defaults, const std::string &user,
                                 std::string *why) {
     namespace fs = std::filesystem;
-    if (!MakeOwnFolder(user, 0700, why)) return false;
-    const OwnedFd userFd(OpenOwnFolder(user, why));
-    if (userFd.Get() < 0) return false;
+    OwnedFd userFd;
+    if (!MakeOwnFolder(user, 0700, why, &userFd)) return false;
     const std::string through = "/proc/self/fd/" + std::to_string(userFd.Get());
     std::string pattern = through + "/.usrstuff-XXXXXX";
     if (!mkdtemp(pattern.data())) {

@@ -200,8 +200,8 @@ std::vector<std::string> KeepUnsavedLayersForQuit() {
     // user or root only, and, made by a run as root in another user's folder, that user's.
     // Where it cannot be reached so, the layers are kept nowhere else.
     std::string why;
-    const OwnedFd folderFd(MakeOwnFolder(folder, 0700, &why) ? OpenOwnFolder(folder, &why) : -1);
-    if (folderFd.Get() < 0) {
+    OwnedFd folderFd;
+    if (!MakeOwnFolder(folder, 0700, &why, &folderFd)) {
         const bool one = changed.size() == 1;
         std::fprintf(stderr, "ormex: the unsaved %s %s %s not kept: %s: %s\n",
                      one ? "layer" : "layers", LayerList(changed).c_str(), one ? "was" : "were",

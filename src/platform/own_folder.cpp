@@ -181,6 +181,7 @@ FolderWay WalkToOwnFolder(const std::string &path) {
     way.othersHoldIt = passedOthers;
     for (std::size_t i = 0; i < walked.size(); ++i)
         if (walked[i].others && !(whole && i + 1 == walked.size())) way.othersHoldIt = true;
+    way.othersOwnIt = whole && walked.back().others;
     if (way.error == 0 && way.refusedLink.empty()) way.reached = std::move(walked.back().fd);
     return way;
 }
@@ -215,12 +216,15 @@ bool GiveToFolderOwner(int parentFd, int madeFd) {
     return fchown(madeFd, parent.st_uid, parent.st_gid) == 0 && inside;
 }
 
-bool MakeOwnFolder(const std::string &path, mode_t mode, std::string *why) {
+bool MakeOwnFolder(const std::string &path, mode_t mode, std::string *why, OwnedFd *opened) {
     // Each missing folder in turn, from the deepest that exists; another run that makes one
     // meanwhile is no failure (the walk then goes past it).
     for (int round = 0; round < 64; ++round) {
         FolderWay way = WalkToOwnFolder(path);
-        if (way.error == 0 && way.refusedLink.empty() && way.missing.empty()) return true;
+        if (way.error == 0 && way.refusedLink.empty() && way.missing.empty()) {
+            if (opened) *opened = std::move(way.reached);
+            return true;
+        }
         if (way.error != 0 || !way.refusedLink.empty() || way.reached.Get() < 0) {
             *why = FolderWayProblem(way);
             return false;

@@ -26,6 +26,9 @@ struct FolderWay {
     // A folder that holds the folder (the folder itself not counted) belongs to another user
     // than the running one and root: that user may put a folder of their own in its place.
     bool othersHoldIt = false;
+    // The folder itself, walked to its end, belongs to another user than the running one and
+    // root.
+    bool othersOwnIt = false;
     int error = 0; // the system's reason of any other stop (a file on the way, ELOOP, EACCES)
 };
 // Walks the way to the folder at path (absolute, or relative to the current folder).
@@ -41,9 +44,11 @@ int OpenOwnFolder(const std::string &path, std::string *why = nullptr);
 
 // Makes the folder at path with mode (less the umask), and each missing folder on the way.
 // A folder a run as root makes in a folder of another user is given that folder's owner and
-// group, so that its owner's own runs can use it. True when the folder exists at the end;
+// group, so that its owner's own runs can use it. True when the folder exists at the end,
+// with *opened (when given) the folder as the walk reached it (as OpenOwnFolder opens it);
 // false with *why in words.
-bool MakeOwnFolder(const std::string &path, mode_t mode, std::string *why);
+bool MakeOwnFolder(const std::string &path, mode_t mode, std::string *why,
+                   OwnedFd *opened = nullptr);
 
 // Gives the folder open as madeFd, which this run just made in the folder open as parentFd,
 // and all it holds, the owner and group of parentFd when the run is root's and the parent
