@@ -118,18 +118,23 @@ class HeadlessChildRun : public ::testing::Test {
         waitpid(child, &status, 0);
         return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
+    // The home folder and all in it (links apart) kOrdinaryUser's, user and group (the tests
+    // run as root).
+    void GiveHomeToOrdinaryUser() {
+        for (const auto &e : std::filesystem::recursive_directory_iterator(home_)) {
+            if (!e.is_symlink()) {
+                ASSERT_EQ(chown(e.path().c_str(), kOrdinaryUser, kOrdinaryUser), 0);
+            }
+        }
+        ASSERT_EQ(chown(home_.c_str(), kOrdinaryUser, kOrdinaryUser), 0);
+    }
     // As StartHeadless, but the run is an ordinary user's: the tests' own user, or, when the
     // tests run as root, user and group kOrdinaryUser, to whom the home folder is given
     // (unless giveHome is false: the test made the home that user's as it wants it).
     void StartHeadlessAsOrdinaryUser(std::vector<std::string> args, bool giveHome = true) {
         const bool root = geteuid() == 0;
         if (root && giveHome) {
-            for (const auto &e : std::filesystem::recursive_directory_iterator(home_)) {
-                if (!e.is_symlink()) {
-                    ASSERT_EQ(chown(e.path().c_str(), kOrdinaryUser, kOrdinaryUser), 0);
-                }
-            }
-            ASSERT_EQ(chown(home_.c_str(), kOrdinaryUser, kOrdinaryUser), 0);
+            ASSERT_NO_FATAL_FAILURE(GiveHomeToOrdinaryUser());
         }
         const std::string program = (std::filesystem::path(ORMEX_BIN_DIR) / "ormex").string();
         const std::string out = (home_ / "out.txt").string();

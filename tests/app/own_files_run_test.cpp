@@ -175,15 +175,6 @@ class OwnFilesRun : public HeadlessChildRun {
         fs::permissions(p, fs::perms::owner_read | fs::perms::owner_write,
                         fs::perm_options::replace);
     }
-    // The home folder and all in it (links apart) the ordinary user's.
-    void GiveHomeToUser() {
-        for (const auto &e : fs::recursive_directory_iterator(home_)) {
-            if (!e.is_symlink()) {
-                ASSERT_EQ(chown(e.path().c_str(), kOrdinaryUser, kOrdinaryUser), 0);
-            }
-        }
-        ASSERT_EQ(chown(home_.c_str(), kOrdinaryUser, kOrdinaryUser), 0);
-    }
     bool Said(const std::string &text) const { return Output().find(text) != std::string::npos; }
 
     fs::path elsewhere_;
@@ -283,7 +274,7 @@ TEST_F(OwnFilesRun, AfterARunAsRootTheUsersOwnRunStartsInTheirHome) {
     if (geteuid() != 0) GTEST_SKIP() << "a home of another user is made by root only";
     if (!OrdinaryUserCanRunTheProgram())
         GTEST_SKIP() << "user " << kOrdinaryUser << " cannot reach this build's program";
-    GiveHomeToUser();
+    GiveHomeToOrdinaryUser();
     const fs::path structure = elsewhere_ / "mini.pdb";
     fs::copy_file(fs::path(ORMEX_FIXTURES) / "pdb/mini.pdb", structure);
     StartHeadless({structure.string()});
