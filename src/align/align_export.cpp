@@ -215,9 +215,9 @@ std::string FormatAlignedSeq(u16 perLineIn) {
             };
             const std::vector<char> refShown =
                 Loaded(ref) ? shownChars(ref, true) : std::vector<char>(perLine, ' ');
-            auto writeLine = [&](i16 l, bool own, bool leadingFeed) {
+            auto writeLine = [&](i16 l, const std::vector<char> &chars, bool own,
+                                 bool leadingFeed) {
                 if (leadingFeed) out += '\n';
-                const std::vector<char> chars = shownChars(l, own);
                 WriteSeqName(l, first, perLine, letters, out, cursors.Start(l));
                 for (i32 k = 0; k < perLine; ++k) {
                     char ch = chars[k];
@@ -227,17 +227,25 @@ std::string FormatAlignedSeq(u16 perLineIn) {
                     entry(out, k, ch);
                 }
             };
-            if (raw >= 0) writeLine(raw, true, false);
-            if (Loaded(ref)) writeLine(ref, true, true);
-            for (i16 l : others)
-                writeLine(l, false, true);
+            // Each line's characters are read once: for the line, then for the marks.
+            std::vector<char> rawShown;
+            if (raw >= 0) {
+                rawShown = shownChars(raw, true);
+                writeLine(raw, rawShown, true, false);
+            }
+            if (Loaded(ref)) writeLine(ref, refShown, true, true);
+            std::vector<std::vector<char>> othersShown;
+            for (i16 l : others) {
+                othersShown.push_back(shownChars(l, false));
+                writeLine(l, othersShown.back(), false, true);
+            }
             if (letters && gDrawSimilarity && nbLayer > 0 && Loaded(ref)) {
                 // The marks compare the characters the lines show (before the dots): a
                 // column the reference shows as a blank is marked blank.
                 std::vector<char> marks(perLine, '?');
-                for (i16 l : others)
-                    AddSimilarityMarks(marks, refShown, shownChars(l, false));
-                if (raw >= 0) AddSimilarityMarks(marks, refShown, shownChars(raw, true));
+                for (const std::vector<char> &shown : othersShown)
+                    AddSimilarityMarks(marks, refShown, shown);
+                if (raw >= 0) AddSimilarityMarks(marks, refShown, rawShown);
                 out += '\n';
                 out.append(18, ' ');
                 if (gWriteAAnb) out.append(5, ' ');

@@ -129,14 +129,6 @@ bool ReadAtomLine(const char *line, std::size_t len, MolAtom *a) {
            FieldCoordinate(line, len, 20, 10, &a->xyz[2]) && len >= 32 &&
            std::sscanf(line + 31, "%3s", a->symbol) == 1;
 }
-bool IsAtomLine(const std::string &line) {
-    MolAtom a{};
-    return ReadAtomLine(line.c_str(), line.size(), &a);
-}
-bool IsBondLine(const std::string &line) {
-    long a = 0, b = 0, type = 0;
-    return ReadBondLine(line.c_str(), line.size(), &a, &b, &type);
-}
 // A counts line of at least one atom: every count field (up to the version) holds digits
 // and blanks only.
 bool IsCountsLine(const std::string &line) {
@@ -283,26 +275,30 @@ class MolFileReader {
             return Damaged(*rec,
                            "its counts line (line " + std::to_string(line_) + ") is not valid");
         for (long i = 0; i < nAtoms; ++i) {
-            if (NextMoleculeCuts(&IsAtomLine))
-                return CutByNextMolecule(*rec, LinesOf(i, nAtoms, "atom"));
+            const long at = NextLineOffset();
             if (!ReadLine(line, &len)) return CutShort(*rec);
             if (EndsRecord(line)) return EndedEarly(*rec, LinesOf(i, nAtoms, "atom"));
             MolAtom a{};
-            if (!ReadAtomLine(line, len, &a))
+            if (!ReadAtomLine(line, len, &a)) {
+                if (MoleculeBeginsOnLineRead(line, len, at))
+                    return CutByNextMolecule(*rec, LinesOf(i, nAtoms, "atom"));
                 return Damaged(*rec, "atom line " + std::to_string(i + 1) + " (line " +
                                          std::to_string(line_) + ") is not valid");
+            }
             rec->atoms.push_back(a);
         }
         long repeats = 0, firstRepeat = 0;
         for (long i = 0; i < nBonds; ++i) {
-            if (NextMoleculeCuts(&IsBondLine))
-                return CutByNextMolecule(*rec, LinesOf(i, nBonds, "bond"));
+            const long at = NextLineOffset();
             if (!ReadLine(line, &len)) return CutShort(*rec);
             if (EndsRecord(line)) return EndedEarly(*rec, LinesOf(i, nBonds, "bond"));
             long a = 0, b = 0, type = 0;
-            if (!ReadBondLine(line, len, &a, &b, &type))
+            if (!ReadBondLine(line, len, &a, &b, &type)) {
+                if (MoleculeBeginsOnLineRead(line, len, at))
+                    return CutByNextMolecule(*rec, LinesOf(i, nBonds, "bond"));
                 return Damaged(*rec, "bond line " + std::to_string(i + 1) + " (line " +
                                          std::to_string(line_) + ") is not valid");
+            }
             if (a < 1 || b < 1 || a > nAtoms || b > nAtoms || a == b) {
                 Note(*rec, "bond " + std::to_string(i + 1) + " joins atoms " + std::to_string(a) +
                                " and " + std::to_string(b) + " of a compound of " +
@@ -476,12 +472,18 @@ class MolFileReader {
             if (MoleculeBeginsAt(k, false)) return k + 1;
         return 0;
     }
-    // Whether the record in progress is cut before the next line: that line cannot be one of
-    // its lines (isOwn says it is none) and a molecule begins there (a counts line of version
-    // V2000 three lines on: the lines of a damaged atom or bond block may hold anything).
-    bool NextMoleculeCuts(bool (*isOwn)(const std::string &)) {
-        const std::string *next = Peek(0);
-        return next && !EndsRecord(next->c_str()) && !isOwn(*next) && MoleculeBegins(false);
+    // Whether the record in progress is cut before the line just read (line, len, from the
+    // file's offset at), which cannot be one of its lines: a molecule begins there (a counts
+    // line of version V2000 three lines on: the lines of a damaged atom or bond block may
+    // hold anything). If so, the line is given back, to be read again as the next record's
+    // name line.
+    bool MoleculeBeginsOnLineRead(const char *line, std::size_t len, long at) {
+        ahead_.push_front({std::string(line, len), at});
+        --line_;
+        if (MoleculeBegins(false)) return true;
+        ahead_.pop_front();
+        ++line_;
+        return false;
     }
     // The record is cut where the next molecule begins, on the line after the last one read:
     // it is left out, and that molecule is read as the next record, whole.

@@ -14,11 +14,7 @@ set -euo pipefail
 
 source "$(dirname "$0")/e2e_lib.bash"
 
-private_install Default.prf
-DOC="$WORK/1ubi.pdb.gz"
-cp "$HERE/../fixtures/pdb/1ubi.pdb.gz" "$DOC"
-
-start_on "$DOC"
+start_on_ubiquitin
 [ -z "$(xdotool search --onlyvisible --name '^Note$' 2>/dev/null || true)" ] || fail "the load note did not close"
 
 xdotool windowfocus --sync "$GRAPHIC" 2>/dev/null || true

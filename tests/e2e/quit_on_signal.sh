@@ -22,12 +22,10 @@ start() {
     launch "$@"
 }
 
-# Sends the signal $1 and checks that the program quits at once by the road of Quit; $2
-# says what was on screen, $3 the exit status (0 by default). "At once" is measured in the
-# processor time the program spends after the signal (its threads' CPU time, read until it
-# ends): the wall clock of a loaded machine also counts the time the program waits for a
-# processor.
-signal_quits() {
+# Sends the signal $1 and checks that the program ends with the exit status $3 (0 by
+# default); $2 says what was on screen. Sets SIGNAL_CPU_MS and SIGNAL_WALL_MS
+# (signal_and_wait).
+signal_ends() {
     local sig=$1 what=$2 want=${3:-0} rc=0
     kill -0 "$PID" 2>/dev/null || fail "$what: the program ended before the signal"
     signal_and_wait "$sig"
@@ -35,8 +33,18 @@ signal_quits() {
     wait "$PID" || rc=$?
     PID=""
     [ "$rc" -eq "$want" ] || fail "$what: exit status $rc after $sig (not $want)"
+    echo "$what: $sig ended the program after $SIGNAL_CPU_MS ms of processor time ($SIGNAL_WALL_MS ms on the clock)"
+}
+
+# Sends the signal $1 and checks that the program quits at once by the road of Quit; $2
+# says what was on screen, $3 the exit status (0 by default). "At once" is measured in the
+# processor time the program spends after the signal (its threads' CPU time, read until it
+# ends): the wall clock of a loaded machine also counts the time the program waits for a
+# processor.
+signal_quits() {
+    local sig=$1 what=$2
+    signal_ends "$@"
     local cpu_ms=$SIGNAL_CPU_MS
-    echo "$what: $sig ended the program after $cpu_ms ms of processor time ($SIGNAL_WALL_MS ms on the clock)"
     # "A second or two": the allowance covers sanitizer builds.
     [ "$cpu_ms" -le 3000 ] || fail "$what: $sig took $cpu_ms ms of processor time"
     [ -s "$WORK/usrstuff/Default.prf" ] || fail "$what: the preferences were not saved after $sig"
@@ -106,13 +114,7 @@ waits_for_lock() {
 waits_for_lock_still() { waits_for_lock && sleep 0.2 && waits_for_lock; }
 start "$WORK/1ubi.pdb.gz" {HOLDER}<&-
 poll waits_for_lock_still || fail "the program never waited for the lock of usrstuff"
-signal_and_wait TERM
-kill -0 "$PID" 2>/dev/null && fail "the lock wait: still running ${E2E_TIMEOUT} s after SIGTERM"
-rc=0
-wait "$PID" || rc=$?
-PID=""
-echo "the lock wait: TERM ended the program after $SIGNAL_CPU_MS ms of processor time ($SIGNAL_WALL_MS ms on the clock)"
-[ "$rc" -eq 2 ] || fail "the lock wait: exit status $rc after TERM (not 2)"
+signal_ends TERM "the lock wait" 2
 # Two seconds is the program's target; what is asserted is that it did not wait out the lock.
 [ "$SIGNAL_WALL_MS" -lt 5000 ] || fail "the lock wait: TERM took $SIGNAL_WALL_MS ms"
 [ -e "$WORK/usrstuff/recfiles.ini" ] && fail "the lock wait: the recent files were written without the lock"

@@ -11,10 +11,7 @@ set -euo pipefail
 
 source "$(dirname "$0")/e2e_lib.bash"
 
-private_install Default.prf
-cp "$HERE/../fixtures/pdb/1ubi.pdb.gz" "$WORK/1ubi.pdb.gz"
-
-start_on "$WORK/1ubi.pdb.gz"
+start_on_ubiquitin
 
 shot() { shot_idle "$1" "$2"; }
 

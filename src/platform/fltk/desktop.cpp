@@ -417,19 +417,13 @@ class ProgramWindow : public Fl_Double_Window {
         Fl_Double_Window::hide();
     }
 
-    // The window was just shown with its content asked at (x, y): the window manager places
-    // it now. Until it shows the window, the places reported are its steps, not the user's
+    // The window was just shown with its content asked at the place of its record (the
+    // model's bounds, which the program may move on meanwhile): the window manager places it
+    // now. Until it shows the window, the places reported are its steps, not the user's
     // moves (Placed).
-    void BeginPlacement(int x, int y) {
+    void BeginPlacement() {
         placing_ = true;
         putBack_ = false;
-        askedX_ = x;
-        askedY_ = y;
-    }
-    // The program moved the window while it is being placed: that is the place asked now.
-    void PlacementAsked(int x, int y) {
-        askedX_ = x;
-        askedY_ = y;
     }
 
   private:
@@ -439,7 +433,6 @@ class ProgramWindow : public Fl_Double_Window {
     PlatformWindow *pw_;
     KeptFrame frame_;
     bool placing_ = false, putBack_ = false;
-    int askedX_ = 0, askedY_ = 0;
 };
 
 class GlWindow : public Fl_Gl_Window {
@@ -850,7 +843,7 @@ class DesktopBackend : public PlatformBackend {
         XFree(hints);
         XMoveWindow(fl_display, xid, x, y);
         XFlush(fl_display);
-        fw->BeginPlacement(x, y);
+        fw->BeginPlacement();
     }
 
     void WindowCreated(PlatformWindow *w) override {
@@ -967,7 +960,6 @@ class DesktopBackend : public PlatformBackend {
         if (what & kWindowBoundsChanged) {
             const Rect &b = w->spec.bounds;
             fw->programmatic = true;
-            fw->PlacementAsked(b.left, b.top);
             if (!w->spec.growBox) fw->size_range(1, 1, 0, 0);
             fw->resize(b.left, b.top, b.right - b.left, b.bottom - b.top);
             fw->programmatic = false;
@@ -2045,8 +2037,8 @@ void ProgramWindow::resize(int x, int y, int w, int h) {
 // there for good: a load log at the screen's corner, its title bar above the screen.
 void ProgramWindow::ReportBounds(int x, int y, int w, int h) {
     if (placing_ && !Placed(&x, &y)) {
-        x = askedX_;
-        y = askedY_;
+        x = pw_->spec.bounds.left; // the place asked stays the model's
+        y = pw_->spec.bounds.top;
     }
     NoteWindowBoundsChangedByUser(pw_, {static_cast<i16>(y), static_cast<i16>(x),
                                         static_cast<i16>(y + h), static_cast<i16>(x + w)});
@@ -2055,7 +2047,8 @@ void ProgramWindow::ReportBounds(int x, int y, int w, int h) {
 
 // Whether the window manager has placed the window just shown: it shows it (the window is
 // viewable: its frame is mapped). A window it placed elsewhere than where the content asked
-// to be is put back there, once, and is placed when the window manager has answered that;
+// to be (the model's place: while the window is placed, the reported steps do not change it)
+// is put back there, once, and is placed when the window manager has answered that;
 // where it stands then is its place (a window manager may keep a window elsewhere, on the
 // screen). *x, *y: the content's place, when placed.
 bool ProgramWindow::Placed(int *x, int *y) {
@@ -2066,9 +2059,10 @@ bool ProgramWindow::Placed(int *x, int *y) {
     int atX = 0, atY = 0;
     ::Window child = 0;
     if (!XTranslateCoordinates(fl_display, xid, a.root, 0, 0, &atX, &atY, &child)) return false;
-    if ((atX != askedX_ || atY != askedY_) && !putBack_) {
+    const Rect &asked = pw_->spec.bounds;
+    if ((atX != asked.left || atY != asked.top) && !putBack_) {
         putBack_ = true;
-        XMoveWindow(fl_display, xid, askedX_, askedY_);
+        XMoveWindow(fl_display, xid, asked.left, asked.top);
         XFlush(fl_display);
         return false;
     }

@@ -87,12 +87,6 @@ TEST_F(FixSidechainsMenuTest, EachItemCanBeUndoneInOneStep) {
     }
 }
 
-} // namespace
-} // namespace ormex
-
-namespace ormex {
-namespace {
-
 // The note after Simulated Annealing: only when an annealing ran, naming the files it wrote
 // (ANNEALlog<n>.txt and ANNEAL<n>.pdb of each run); none after a cancelled schedule dialog
 // or with nothing selected.
@@ -139,12 +133,6 @@ TEST_F(FixSidechainsMenuTest, TheAnnealingNoteComesOnlyAfterARunAndNamesItsFiles
         InstallAnnealDialog(nullptr);
     }
 }
-
-} // namespace
-} // namespace ormex
-
-namespace ormex {
-namespace {
 
 // Exhaustive Search and Simulated Annealing first give the current layer its C-terminal
 // oxygen and its polar hydrogens (with the N-terminal group), whatever the search then does:
