@@ -143,10 +143,6 @@ u32 FillTemplateWith(const char *outPath, std::FILE *templ,
     return WriteFilledTemplate(out, templ, values, outPath);
 }
 
-u32 FillTemplate(const char *outPath, std::FILE *templ) {
-    return FillTemplateWith(outPath, templ, {KM_Prefs->templateURL, RawSequenceFasta()});
-}
-
 i32 SubmitTemplateRequest() {
     std::FILE *templ = OpenForm("KM_templ.htm");
     if (!templ) return 1;
@@ -166,6 +162,7 @@ i32 SubmitTemplateRequest() {
         if (unlinkat(folder.Get(), kPageName, 0) != 0 && errno != ENOENT) {
             why = SystemReason(errno);
         } else {
+            // The template server's address and the raw-sequence layer in FASTA form.
             const std::vector<std::string> values = {KM_Prefs->templateURL, RawSequenceFasta()};
             made = MakeNewOwnFile(
                 folder.Get(), kPageName, page,
