@@ -44,8 +44,9 @@ std::string RawSequenceFasta(std::string *name = nullptr) {
     return {};
 }
 
-// Removes the page of an earlier request; false when it exists and stays (a folder at its
-// name), which is said with the reason as a failed write: the new page cannot be made.
+// Removes the page or the project file of an earlier modelling request (whatever stands at
+// its name in temp); false when it exists and stays (a folder that holds files, say), which is
+// said with the reason as a failed write: the new one cannot be made.
 bool RemoveOld(const char *path) {
     if (access(path, F_OK) != 0 || std::remove(path) == 0) return true;
     ReportFailedWrite(FileNote("Cannot write temp. file", path, errno).c_str());
