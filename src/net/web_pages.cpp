@@ -44,8 +44,9 @@ std::string RawSequenceFasta(std::string *name = nullptr) {
     return {};
 }
 
-// Removes the page of an earlier request; false when it exists and stays (a folder at its
-// name), which is said with the reason as a failed write: the new page cannot be made.
+// Removes the page or the project file of an earlier modelling request (whatever stands at
+// its name in temp); false when it exists and stays (a folder that holds files, say), which is
+// said with the reason as a failed write: the new one cannot be made.
 bool RemoveOld(const char *path) {
     if (access(path, F_OK) != 0 || std::remove(path) == 0) return true;
     ReportFailedWrite(FileNote("Cannot write temp. file", path, errno).c_str());
@@ -143,10 +144,6 @@ u32 FillTemplateWith(const char *outPath, std::FILE *templ,
     return WriteFilledTemplate(out, templ, values, outPath);
 }
 
-u32 FillTemplate(const char *outPath, std::FILE *templ) {
-    return FillTemplateWith(outPath, templ, {KM_Prefs->templateURL, RawSequenceFasta()});
-}
-
 i32 SubmitTemplateRequest() {
     std::FILE *templ = OpenForm("KM_templ.htm");
     if (!templ) return 1;
@@ -166,6 +163,7 @@ i32 SubmitTemplateRequest() {
         if (unlinkat(folder.Get(), kPageName, 0) != 0 && errno != ENOENT) {
             why = SystemReason(errno);
         } else {
+            // The template server's address and the raw-sequence layer in FASTA form.
             const std::vector<std::string> values = {KM_Prefs->templateURL, RawSequenceFasta()};
             made = MakeNewOwnFile(
                 folder.Get(), kPageName, page,

@@ -13,16 +13,13 @@
 namespace ormex {
 
 // Copies the template into the new file outPath with its '$' places filled in order by
-// values (HTML-escaped; further '$' by nothing). The callers remove the old page first: a
+// values (HTML-escaped; further '$' by nothing). The caller removes the old page first: a
 // name there again (a link to a file elsewhere above all) is refused, never written through.
 // 0 done, 1 outPath cannot be made or written ("Cannot write temp. file PATH: REASON.").
 u32 FillTemplateWith(const char *outPath, std::FILE *templ, const std::vector<std::string> &values);
-// The template-search page: the template server's address and the raw-sequence layer in
-// FASTA form.
-u32 FillTemplate(const char *outPath, std::FILE *templ);
-// Build and open the template-search page (usrstuff "temp-000.htm") and the modelling
-// request page (temp "KeldaModelRequest-000.htm" with every layer in
-// "KeldaModelRequest-000.orx").
+// Build and open the template-search page (usrstuff "temp-000.htm": the template server's
+// address and the raw-sequence layer in FASTA form) and the modelling request page (temp
+// "KeldaModelRequest-000.htm" with every layer in "KeldaModelRequest-000.orx").
 i32 SubmitTemplateRequest();
 i32 SubmitModelRequest();
 // Opens usrstuff "user.htm" (name exactly "user.htm") or the named file of _stuff_ with

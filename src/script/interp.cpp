@@ -1,7 +1,6 @@
 // The interpreter's state, its reset, running a script and how errors and notices show.
 #include "script/interp.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -15,6 +14,7 @@
 #include "core/fileutil.h"
 #include "core/redraw.h"
 #include "core/reset.h"
+#include "platform/atomic_file.h"
 #include "platform/platform.h"
 #include "script/menus.h"
 #include "script/output.h"
@@ -61,29 +61,23 @@ bool gRunning = false;
 // The last stop that ended a run, until the interpreter's reset (the state it left is gone
 // then): the file it stopped in and the places a click on its line or the next resumes at.
 struct StoppedRun {
-    bool valid = false;
-    dev_t dev = 0;
-    ino_t ino = 0;
+    FileIdentity file;    // recorded while a stop is kept
     i32 line = 0;         // the stop's line
     ScriptPosition start; // the stop statement
     ScriptPosition after; // right after it
 };
 StoppedRun gStopped;
 
-bool FileIdentity(std::FILE *file, dev_t *dev, ino_t *ino) {
-    struct stat st {};
-    if (!file || fstat(fileno(file), &st) != 0) return false;
-    *dev = st.st_dev;
-    *ino = st.st_ino;
-    return true;
+FileIdentity StreamIdentity(std::FILE *file) {
+    return file ? IdentityOfOpenFile(fileno(file)) : FileIdentity{};
 }
 
-// Whether file is the file the stop that ended a run stood in (however it was opened).
+// Whether file is the file the stop that ended a run stood in (however it was opened: the
+// same device and inode).
 bool IsStoppedFile(std::FILE *file) {
-    dev_t dev = 0;
-    ino_t ino = 0;
-    return gStopped.valid && FileIdentity(file, &dev, &ino) && dev == gStopped.dev &&
-           ino == gStopped.ino;
+    if (!gStopped.file.recorded) return false;
+    const FileIdentity id = StreamIdentity(file);
+    return id.recorded && id.device == gStopped.file.device && id.inode == gStopped.file.inode;
 }
 
 } // namespace
@@ -126,7 +120,7 @@ void InitScriptMemory() {
     // starts without it.
     gSubDepth = 0;
     // The blocks and loops a stop left open are gone: a click no longer resumes after it.
-    gStopped.valid = false;
+    gStopped.file = FileIdentity{};
     // Array storage and open files of the variables are released, not forgotten.
     ReleaseVariables();
     for (ScriptValue &v : gVar)
@@ -214,7 +208,7 @@ void SetRunResult(i32 result) {
 }
 
 void NoteStopForResume() {
-    gStopped.valid = FileIdentity(ScannerStream(), &gStopped.dev, &gStopped.ino);
+    gStopped.file = StreamIdentity(ScannerStream());
     gStopped.line = gScriptStopLine;
     gStopped.start = gScriptStopStart;
     gStopped.after = gScript_stop;

@@ -40,32 +40,29 @@ class WebPagesTest : public StartStateTest {
         fs::remove_all(dir_);
         StartStateTest::TearDown();
     }
-    std::string Fill(const std::string &templ, const std::vector<std::string> *values = nullptr) {
+    std::string Fill(const std::string &templ, const std::vector<std::string> &values) {
         const std::string in = (dir_ / "t.htm").string(), out = (dir_ / "page.htm").string();
         std::ofstream(in) << templ;
         fs::remove(out);
         std::FILE *f = std::fopen(in.c_str(), "r");
-        if (values)
-            EXPECT_EQ(FillTemplateWith(out.c_str(), f, *values), 0u);
-        else
-            EXPECT_EQ(FillTemplate(out.c_str(), f), 0u);
+        EXPECT_EQ(FillTemplateWith(out.c_str(), f, values), 0u);
         std::fclose(f);
         return ReadWhole(out);
     }
-    // The template-search form "<html>$ $</html>" in the _stuff_ folder (dir_).
-    void UseTemplateForm() {
+    // The template-search form (by default "<html>$ $</html>") in the _stuff_ folder (dir_).
+    void UseTemplateForm(const std::string &form = "<html>$ $</html>\n") {
         SetFolderPath(kFolderStuff, dir_.c_str());
         gStuffParID = kFolderStuff;
-        std::ofstream(dir_ / "KM_templ.htm") << "<html>$ $</html>\n";
+        std::ofstream(dir_ / "KM_templ.htm") << form;
     }
     fs::path dir_;
 };
 
 TEST_F(WebPagesTest, PlacesAreFilledInOrderAndEscaped) {
     const std::vector<std::string> values = {"a&b", "<script>\"x\"</script>"};
-    EXPECT_EQ(Fill("1:$ 2:$ 3:$.", &values),
+    EXPECT_EQ(Fill("1:$ 2:$ 3:$.", values),
               "1:a&amp;b 2:&lt;script&gt;&quot;x&quot;&lt;/script&gt; 3:.");
-    EXPECT_EQ(Fill("no places here\n", &values), "no places here\n");
+    EXPECT_EQ(Fill("no places here\n", values), "no places here\n");
 }
 
 // The page is made anew: a link put at its name (the page is in usrstuff, a folder of the
@@ -98,7 +95,12 @@ TEST_F(WebPagesTest, TheTemplateSearchTakesTheServerAndTheRawSequence) {
     gLoadRawSeqFlag = 0;
     ASSERT_TRUE(PDB[0].flags & kLayerRawSequence);
     std::snprintf(KM_Prefs->templateURL, sizeof KM_Prefs->templateURL, "https://t.example/s");
-    const std::string page = Fill("[$][$][$]");
+    UseTemplateForm("[$][$][$]");
+    SetFolderPath(kFolderUsrStuff, dir_.c_str());
+    gUsrStuffParID = kFolderUsrStuff;
+    ASSERT_EQ(SubmitTemplateRequest(), 0)
+        << (headless::Messages().empty() ? "" : headless::Messages().back());
+    const std::string page = ReadWhole((dir_ / "temp-000.htm").string());
     const std::string name = PDB[0].name;
     EXPECT_EQ(page, "[https://t.example/s][&gt;" + name +
                         "\nMVLSPADKTNVKAAWGKVGAHAGEYGAEALERMFLSFPTTKTYFPHFDLS\n"
@@ -172,23 +174,34 @@ TEST_F(WebPagesTest, ThePageARunAsRootMakesInAUsersUsrstuffIsThatUsers) {
 
 // The page of an earlier request that cannot be removed (a folder that holds a file stands at
 // its name) leaves no room for the new one: said with the reason, a failed write (a headless
-// run ends with status 1). It was not said at all.
+// run ends with status 1). It was not said at all. The template request's page (usrstuff) is
+// removed as a file, the modelling request's (temp) as whatever stands there.
 TEST_F(WebPagesTest, AnOldPageThatCannotBeRemovedIsAFailedWrite) {
-    SetFolderPath(kFolderStuff, dir_.c_str());
-    gStuffParID = kFolderStuff;
+    UseTemplateForm();
+    std::ofstream(dir_ / "KM_req.htm") << "<html>$ $</html>\n";
     SetFolderPath(kFolderUsrStuff, dir_.c_str());
     gUsrStuffParID = kFolderUsrStuff;
-    std::ofstream(dir_ / "KM_templ.htm") << "<html>$ $</html>\n";
-    const fs::path page = dir_ / "temp-000.htm";
-    fs::create_directories(page);
-    std::ofstream(page / "inside.txt") << "inside\n";
-    ClearFailedWrites();
-    EXPECT_EQ(SubmitTemplateRequest(), 1);
-    ASSERT_FALSE(headless::Messages().empty());
-    EXPECT_EQ(headless::Messages().back(),
-              "Cannot write temp. file " + page.string() + ": " + std::strerror(EISDIR) + ".");
-    EXPECT_TRUE(AnyWriteFailed());
-    EXPECT_EQ(ReadWhole((page / "inside.txt").string()), "inside\n");
+    const struct {
+        const char *page;
+        i32 (*submit)();
+        int error;
+    } cases[] = {
+        {"temp-000.htm", &SubmitTemplateRequest, EISDIR},
+        {"KeldaModelRequest-000.htm", &SubmitModelRequest, ENOTEMPTY},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.page);
+        const fs::path page = dir_ / c.page;
+        fs::create_directories(page);
+        std::ofstream(page / "inside.txt") << "inside\n";
+        ClearFailedWrites();
+        EXPECT_EQ(c.submit(), 1);
+        ASSERT_FALSE(headless::Messages().empty());
+        EXPECT_EQ(headless::Messages().back(),
+                  "Cannot write temp. file " + page.string() + ": " + std::strerror(c.error) + ".");
+        EXPECT_TRUE(AnyWriteFailed());
+        EXPECT_EQ(ReadWhole((page / "inside.txt").string()), "inside\n");
+    }
 }
 
 } // namespace

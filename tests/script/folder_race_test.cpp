@@ -4,7 +4,7 @@
 // the folder or is refused; nothing, not even a staging file, ever appears outside. A refusal
 // says it in the words for a way that leaves its folder, never in the system's words of a
 // name looked at while it changed. By openat2 and by the component walk alike. The swapping
-// goes on for as many tries as the script makes.
+// goes on for as many tries as the script makes, but for a few that find the folder in place.
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -45,18 +45,43 @@ TEST_P(FolderRaceTest, ASwappedFolderNeverLeadsASaveOrAWriteOutside) {
     fs::create_directories(sub);
     fs::create_directory_symlink(outside_, swap);
     UseComponentWalkOnly(GetParam());
-    std::atomic<bool> stop{false};
+    std::atomic<bool> stop{false}, hold{false}, held{false};
     std::thread swapper([&] {
         // sub and swap trade places: sub is the folder, then the link to the folder outside.
-        while (!stop.load())
-            renameat2(AT_FDCWD, sub.c_str(), AT_FDCWD, swap.c_str(), RENAME_EXCHANGE);
+        // Asked to hold, the swapper leaves sub the folder until let go.
+        bool swapped = false;
+        while (!stop.load()) {
+            if (hold.load() && !swapped) {
+                held = true;
+                while (hold.load() && !stop.load())
+                    std::this_thread::yield();
+                held = false;
+                continue;
+            }
+            if (renameat2(AT_FDCWD, sub.c_str(), AT_FDCWD, swap.c_str(), RENAME_EXCHANGE) == 0)
+                swapped = !swapped;
+        }
     });
+    // Every tenth try finds the folder in place all along, so that every statement lands
+    // there whatever the machine's load (a scene's export, with its two files, seldom runs
+    // through between two swaps); the others race the swaps.
     int ended = 0;
     for (int k = 0; k < kTries; ++k) {
+        const bool still = k % 10 == 0;
+        if (still) {
+            hold = true;
+            while (!held.load())
+                std::this_thread::yield();
+        }
         ended += RunBody("save 0 in temp as \"sub/leak.pdb\";\n"
                          "export pov in temp as \"sub/s.pov\";\n"
                          "$f = open file \"sub/x.txt\" in temp for writing;\n"
                          "print on $f \"a line\";\nclose file $f;") == 0;
+        if (still) {
+            hold = false;
+            while (held.load())
+                std::this_thread::yield();
+        }
     }
     stop = true;
     swapper.join();
@@ -78,7 +103,7 @@ TEST_P(FolderRaceTest, ASwappedFolderNeverLeadsASaveOrAWriteOutside) {
             << m;
     }
     std::printf("%d of %d statements refused\n", refused, 3 * kTries);
-    // The race was run: some tries found the folder and saved into it.
+    // The tries that found the folder in place saved, wrote and exported into it.
     EXPECT_GT(ended, 0);
     const fs::path real = fs::is_symlink(sub) ? swap : sub;
     EXPECT_TRUE(fs::exists(real / "leak.pdb"));
