@@ -594,7 +594,8 @@ bool RealPathOfFile(const std::string &path, std::string *real) {
         }
         char target[PATH_MAX];
         const ssize_t n = readlink(head.c_str(), target, sizeof target - 1);
-        if (n < 0 && errno == EINVAL && lookAgain(&links)) continue; // no link any more
+        // No link any more there (another name, or none): its way changed meanwhile.
+        if (n < 0 && (errno == EINVAL || errno == ENOENT) && lookAgain(&links)) continue;
         if (n < 0) return false;
         target[n] = 0;
         std::string next = target;
