@@ -46,7 +46,7 @@ void Set3(f64 d[3], f64 x, f64 y, f64 z) {
     d[2] = z;
 }
 
-void FillTemplate(RibbonShape &s, const TemplateRow *rows, f64 axisX) {
+void FillShapeFromRows(RibbonShape &s, const TemplateRow *rows, f64 axisX) {
     std::memset(&s, 0, sizeof s);
     for (int k = 0; k < 10; ++k) {
         Set3(s.points[k], rows[k].px, rows[k].py, 0);
@@ -129,9 +129,9 @@ RibbonShape *TEMP = &gShapes[7];
 RibbonShape *LastTEMP = &gShapes[8];
 
 u32 InitRibbonShapes() {
-    FillTemplate(*RectangleShape, kRectangle, -0.5);
-    FillTemplate(*TunnelShape, kTunnel, -0.5);
-    FillTemplate(*RevTunnelShape, kRevTunnel, -0.5);
+    FillShapeFromRows(*RectangleShape, kRectangle, -0.5);
+    FillShapeFromRows(*TunnelShape, kTunnel, -0.5);
+    FillShapeFromRows(*RevTunnelShape, kRevTunnel, -0.5);
     FillRound(*RoundShape);
     return 1;
 }
