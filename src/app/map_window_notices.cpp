@@ -9,7 +9,9 @@
 namespace ormex {
 
 namespace {
-void FollowMapCount(i16) {
+void FollowMapCount(i16 layer) {
+    // A scratch copy the program works on owns no map.
+    if (IsScratchLayer(layer)) return;
     if (XtalWind.window && nbEmap > 0) ResizeXtalWindow();
 }
 LayerNoticeSubscriber gMapWindowNotices({&FollowMapCount, nullptr, nullptr}, 90);

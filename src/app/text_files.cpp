@@ -393,9 +393,10 @@ void ResetTextWindows() {
 }
 GlobalResetRegistrar gResetTextWindows(&ResetTextWindows, 5);
 
-// The loop lists belong to the loop tool's layer: they close when it goes.
+// The loop lists belong to the loop tool's layer: they close when it goes. The scratch copy
+// a list's lines are scored on is not that layer, even while the scoring names it.
 void CloseLoopListsOfLayer(i16 layer) {
-    if (gRebuiltLoop.layer == layer) CloseLoopTextWindows();
+    if (gRebuiltLoop.layer == layer && !IsScratchLayer(layer)) CloseLoopTextWindows();
 }
 LayerNoticeSubscriber gTextNotices({&CloseLoopListsOfLayer, nullptr, nullptr}, 90);
 

@@ -129,6 +129,10 @@ SurfaceCommandResult DoComputeSurface(i16 layer, u8 showProgress);
 // Builds the piece table of the layer's surface when it has none: 0 when the layer has a
 // table afterwards, 1 otherwise.
 u32 DoDetectCavities(i16 layer);
+// The same for a window that lists the pieces: the surface keeps the colours and the values
+// (a potential) its vertices have; only the table (its palette colours, areas and volumes)
+// and the triangles' piece labels are new.
+u32 DetectCavitiesKeepingColours(i16 layer);
 // Labels the triangles with connected-piece indices (connection by shared vertices; tiny
 // fragments of at most five vertices touching another piece join it) and sets the piece
 // count. The vertex scalars hold minus the piece index afterwards.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <numeric>
 #include <unordered_map>
+#include <vector>
 
 #include "core/alerts.h"
 #include "maps/surface.h"
@@ -276,6 +277,27 @@ u32 DoDetectCavities(i16 layer) {
     ColorSurfaceByCavity(layer);
     ComputeSurfaceVolume(layer);
     return 0;
+}
+
+u32 DetectCavitiesKeepingColours(i16 layer) {
+    if (!LayerInStack(layer)) return 1;
+    LayerRecord &L = PDB[layer];
+    if (L.surfPieces || !L.surfVertices) return DoDetectCavities(layer);
+    // The labelling works in the vertex scalars and the table's colouring in the vertex
+    // colours: both are put back afterwards.
+    const u32 n = L.nbSurfaceVertices;
+    std::vector<u32> colours(n);
+    std::vector<f32> scalars(n);
+    for (u32 v = 0; v < n; ++v) {
+        colours[v] = L.surfVertices[v].color;
+        scalars[v] = L.surfVertices[v].scalar;
+    }
+    const u32 r = DoDetectCavities(layer);
+    for (u32 v = 0; L.surfVertices && v < n && v < L.nbSurfaceVertices; ++v) {
+        L.surfVertices[v].color = colours[v];
+        L.surfVertices[v].scalar = scalars[v];
+    }
+    return r;
 }
 
 namespace {

@@ -41,12 +41,13 @@ void ForgetPointerAtom() {
     gPointerAtom = PointerAtom{};
 }
 GlobalResetRegistrar gResetPointerAtom(&ForgetPointerAtom, 61);
-// Layer indices move when a layer goes: the remembered atom means nothing after it.
-void ForgetPointerAtomOfLayer(i16) {
-    ForgetPointerAtom();
+// Layer indices move when a layer goes: the remembered atom means nothing after it. A
+// scratch copy (the last layer, hidden) moves no index and is under no pointer.
+void ForgetPointerAtomOfLayer(i16 layer) {
+    if (!IsScratchLayer(layer)) ForgetPointerAtom();
 }
-void ForgetPointerAtomOfGroups(i16, const u16 *, u16) {
-    ForgetPointerAtom();
+void ForgetPointerAtomOfGroups(i16 layer, const u16 *, u16) {
+    if (!IsScratchLayer(layer)) ForgetPointerAtom();
 }
 LayerNoticeSubscriber gPointerAtomNotices({&ForgetPointerAtomOfLayer, nullptr, &ForgetPointerAtom,
                                            &ForgetPointerAtomOfGroups},

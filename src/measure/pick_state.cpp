@@ -31,8 +31,10 @@ GlobalResetRegistrar gResetPickState(&ResetPickState, 60);
 
 // Picks never refer to a layer that goes, and no answer about one stays: a layer destroyed
 // leaves pick mode whether or not a tool waits, so an answer a tool kept when it ended
-// ("HET group has no connections") goes with the layers closed.
-void LeavePickMode(i16) {
+// ("HET group has no connections") goes with the layers closed. A scratch copy the program
+// takes away was never shown, so no pick or answer is about it: the tool goes on waiting.
+void LeavePickMode(i16 layer) {
+    if (IsScratchLayer(layer)) return;
     KillSelectionMode();
 }
 

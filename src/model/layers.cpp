@@ -52,6 +52,10 @@ bool AnyLayerLoaded() {
     return nbLayer >= 0;
 }
 
+bool IsScratchLayer(i16 layer) {
+    return LayerIndexValid(layer) && (PDB[layer].flags & kLayerScratch) != 0;
+}
+
 bool LastLayerIsEmpty() {
     if (nbLayer < 0 || nbLayer >= kMaxLayers) return true;
     return PDB[nbLayer].nbGroups == 0 || PDB[nbLayer].groups == nullptr;
@@ -153,7 +157,8 @@ void DestroySurface(i16 layer) {
     FreeAndNull(L.surfPieces);
     L.nbSurfaceVertices = L.nbSurfaceTriangles = 0;
     L.nbSurfacePieces = 0;
-    CloseFrameWindow(FrameWindow::Cavity);
+    // The window lists the pieces of a user's layer; a scratch copy has none in it.
+    if (!(L.flags & kLayerScratch)) CloseFrameWindow(FrameWindow::Cavity);
 }
 
 void DestroyUserDots(i16 layer) {
@@ -173,8 +178,9 @@ void DestroyLayer(i16 layer) {
     LayerRecord &L = PDB[layer];
 
     // 1. pending redraws are dropped; the subsystems that keep state about the layer
-    //    (picks, loop lists, tools, maps) forget it while its blocks still exist
-    gMustRedrawWindow = 0;
+    //    (picks, loop lists, tools, maps) forget it while its blocks still exist. A scratch
+    //    copy was never drawn: the redraws the user's windows wait for stay pending.
+    if (!(L.flags & kLayerScratch)) gMustRedrawWindow = 0;
     Tell([&](const LayerNotices &n) {
         if (n.destroyed) n.destroyed(layer);
     });

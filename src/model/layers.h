@@ -14,6 +14,9 @@ namespace ormex {
 
 // At least one layer is loaded.
 bool AnyLayerLoaded();
+// The entry is a scratch copy the program made (kLayerScratch, AddScratchCopyOfLayer in
+// model/structure_undo.h): none of the user's layers.
+bool IsScratchLayer(i16 layer);
 // No layer is loaded, or the last layer has no groups.
 bool LastLayerIsEmpty();
 // The initial frame points of a layer.
@@ -104,6 +107,11 @@ void DestroyExclusionLists(i16 layer);
 void NilAtomType(i16 layer, u16 group, u16 n);
 
 // ---------------------------------------------------------------- layer notices
+// A scratch copy (IsScratchLayer) is told of as any layer is, while its entry still says what
+// it is: a subscriber forgets what it kept about the copy itself. But no state of the user's
+// follows it: its teardown drops no pending redraw and closes no window, and a subscriber
+// that keeps the user's state (a waiting pick tool and its answer, the atom under the
+// pointer, a step under way) leaves that state alone for a scratch copy.
 struct LayerNotices {
     // The layer's blocks are about to be freed (the entry keeps its index).
     void (*destroyed)(i16 layer) = nullptr;

@@ -136,8 +136,9 @@ bool InStack(const MovedAtom &m) {
 // The atoms of a layer destroyed leave the record, those of the layers after a removed one
 // follow their layer down, those of groups moved follow their group. A step still going on
 // when its layers change (none does) could no longer compare its positions: it is dropped.
+// A scratch copy the program works on is none of the layers a step keeps.
 void DropLayer(i16 layer) {
-    gPending = Pending{};
+    if (!IsScratchLayer(layer)) gPending = Pending{};
     std::erase_if(gRecord.moved, [&](const MovedAtom &m) { return m.layer == layer; });
 }
 void FollowRemovedLayer(i16 layer) {
@@ -146,7 +147,7 @@ void FollowRemovedLayer(i16 layer) {
         if (m.layer > layer) --m.layer;
 }
 void FollowGroups(i16 layer, const u16 *newIndex, u16 oldCount) {
-    gPending = Pending{};
+    if (!IsScratchLayer(layer)) gPending = Pending{};
     std::erase_if(gRecord.moved, [&](MovedAtom &m) {
         if (m.layer != layer || m.group >= oldCount) return false;
         m.group = newIndex[m.group];

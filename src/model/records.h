@@ -87,6 +87,9 @@ enum LayerFlag : u32 {
     kLayerPredictedSS = 0x2000000,       // groups carry a loaded SS prediction
     kLayerInAlignment = 0x4000000,       // "AlnW": has a line in the alignment window
     kLayerTemplate = 0x8000000,          // "mdl": possible modelling template
+    // A scratch copy the program works on and takes away again (AddScratchCopyOfLayer):
+    // none of the user's layers, so its teardown touches nothing of the user's.
+    kLayerScratch = 0x10000000,
 };
 constexpr u32 kLayerDefaultFlags = 0x0586582F; // flags of the empty state
 constexpr u32 kLayerNewFlags = 0x400003;       // ORed by loaders into a new layer

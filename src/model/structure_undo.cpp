@@ -234,7 +234,8 @@ i16 AddScratchCopyOfLayer(i16 layer) {
     L.moveMatrix = from.moveMatrix;
     // Nor a line of the alignment window; it takes the rank after every layer's, as a layer
     // loaded there would, so that its teardown moves no other layer's rank.
-    L.flags = from.flags & ~static_cast<u32>(kLayerVisible | kLayerInAlignment);
+    // It is marked as the program's own: its teardown touches nothing of the user's.
+    L.flags = (from.flags & ~static_cast<u32>(kLayerVisible | kLayerInAlignment)) | kLayerScratch;
     L.drawOrder = NewLayerDrawRank(s);
     nbLayer = s;
     return s;

@@ -39,9 +39,11 @@ void SetUndoCopyResidue(u16 g);
 // the structure without changing the user's layer (the electrostatics' hydrogens and
 // terminal groups): its groups, atoms (without force-field lists), bonds, hydrogen and
 // chain tables, secondary-structure vectors, frame, move, box and flags, hidden and without
-// a line in the alignment window (its draw rank after every other layer's); none of its
-// H-bonds, labels, views, surface or energy block. Answers its index, or -1 when the layer
-// table is full or memory is short (nothing added). RemoveScratchLayer takes it away again.
+// a line in the alignment window (its draw rank after every other layer's), marked as a
+// scratch copy (kLayerScratch: its teardown leaves a waiting pick tool, its answer, the
+// pending redraws and the windows as they are, model/layers.h); none of its H-bonds, labels,
+// views, surface or energy block. Answers its index, or -1 when the layer table is full or
+// memory is short (nothing added). RemoveScratchLayer takes it away again.
 i16 AddScratchCopyOfLayer(i16 layer);
 // Destroys the last layer made by AddScratchCopyOfLayer (nbLayer goes back down by one).
 void RemoveScratchLayer(i16 scratch);

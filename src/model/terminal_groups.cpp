@@ -165,8 +165,10 @@ void (*gAfterPseudoGroupsAdded)(i16 layer) = nullptr;
 
 // The end of an adder: when it inserted pseudo-groups, what the frame installed (the chains
 // of the modelling target linked again, the scroll ranges renewed); then the control panel
-// is to show the current layer and the windows are redrawn.
+// is to show the current layer and the windows are redrawn. A scratch copy the program
+// works on is shown nowhere and takes no part in the modelling: nothing follows it.
 void ClosingRefreshes(i16 layer, bool inserted) {
+    if (IsScratchLayer(layer)) return;
     if (inserted && gAfterPseudoGroupsAdded) gAfterPseudoGroupsAdded(layer);
     gRedrawControlWhichLayer = currentControlLayer;
     gRedrawControlWhichGroup = 65535;

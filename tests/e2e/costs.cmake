@@ -10,6 +10,7 @@ set(ormex_e2e_costs
   alignment_rename 10
   alignment_window 20
   alignment_window_grow 22
+  alignment_window_new_layer 12
   alignment_window_potential 66
   anneal_dialog 12
   build_add_residue_density 18
@@ -83,6 +84,7 @@ set(ormex_e2e_costs
   structure_editing 25
   surface_potential_file 56
   surface_window 18
+  surface_window_keeps_colours 40
   text_window_hostile_lists 18
   text_windows 69
   three_point_fit 19

@@ -12,6 +12,7 @@
 #include "layer_fixture.h"
 #include "model/layer_parts.h"
 #include "model/layers.h"
+#include "model/moved_atoms.h"
 #include "model/mutation_state.h"
 #include "model/selection.h"
 #include "model/structure_undo.h"
@@ -316,6 +317,45 @@ TEST_F(Layers, NoticesReachTheSubscribersInOrderOfPriority) {
     DisposeAll();
     ASSERT_EQ(gHeard.size(), 9u); // four layers destroyed, then one disposal
     EXPECT_EQ(gHeard.back(), "late disposed -1");
+}
+
+// A scratch copy the program works on is told of as any layer (a subscriber forgets what it
+// kept about the copy), and says what it is while it is told; but its teardown leaves the
+// user's state alone: the redraws pending stay pending, and a step under way on a user's
+// layer still records the atoms it moves. A user's layer destroyed drops the redraws, as
+// ever.
+std::vector<std::string> gHeardKind;
+void HeardDestroyed(i16 l) {
+    gHeardKind.push_back(std::to_string(l) + (IsScratchLayer(l) ? " scratch" : " user"));
+}
+
+TEST_F(Layers, AScratchCopysTeardownLeavesTheUsersStateAlone) {
+    SubscribeLayerNotices({&HeardDestroyed, nullptr, nullptr}, 1000);
+    MakeFive();
+    gHeardKind.clear();
+    const i16 scratch = AddScratchCopyOfLayer(1);
+    ASSERT_EQ(scratch, 5);
+    EXPECT_TRUE(IsScratchLayer(scratch));
+    EXPECT_FALSE(IsScratchLayer(1));
+    KeepPositionsBeforeStep(9, 2);
+    gMustRedrawWindow = kRedrawGraphic | kRedrawCommunication;
+    RemoveScratchLayer(scratch);
+    EXPECT_EQ(gHeardKind, (std::vector<std::string>{"5 scratch"}));
+    EXPECT_EQ(nbLayer, 4);
+    EXPECT_FALSE(IsScratchLayer(scratch)) << "the entry is back in its empty state";
+    EXPECT_EQ(gMustRedrawWindow, kRedrawGraphic | kRedrawCommunication);
+    // The step ends: the atom it moved is in its record, and goes back with it.
+    f64 *moved = PDB[2].groups[1]->coords()[0];
+    const f64 x = moved[0];
+    moved[0] += 1.5;
+    KeepMovedAtoms();
+    PutMovedAtoms(false);
+    EXPECT_EQ(PDB[2].groups[1]->coords()[0][0], x) << "the step's record was dropped";
+
+    gHeardKind.clear();
+    DestroyLayer(4);
+    EXPECT_EQ(gHeardKind, (std::vector<std::string>{"4 user"}));
+    EXPECT_EQ(gMustRedrawWindow, 0u);
 }
 
 } // namespace

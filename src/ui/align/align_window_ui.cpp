@@ -321,12 +321,25 @@ void AlignResize() {
     if (!AlignWind.window) return;
     CreateAlignWindowDrawList();
     // The window takes the height a window made now for these lines has (or the one the user
-    // gave it), cut to whole lines to end on the screen with its frame from where it stands;
-    // it keeps its place and width.
-    const i16 height =
-        HeightOnScreenFrom(GetWindowBounds(AlignWind.window).top, WantedAlignHeight());
+    // gave it), cut to whole lines to end on the screen with its frame; it keeps its width.
+    // One that grows (a layer added) and meets the screen's bottom moves up as far as it must
+    // to hold its lines whole, not above the highest place a window opens at, as a window
+    // made now has them all: its new line is never left below the screen's edge. One with
+    // room below, or that shrinks, keeps its place.
+    const Rect at = GetWindowBounds(AlignWind.window);
+    const i16 wanted = WantedAlignHeight();
+    i32 top = at.top;
+    if (wanted > AlignWind.content.bottom) {
+        const i32 lowestTop = screenHeight - GetFrameMargins().bottom - wanted;
+        if (lowestTop < top) top = std::max<i32>(lowestTop, std::min<i32>(top, kFirstContentTop));
+    }
+    const i16 height = HeightOnScreenFrom(top, wanted);
     const i16 width = static_cast<i16>(AlignWind.content.right + 15);
     SetAlignSizeLimits(width, height);
+    if (top != at.top) {
+        MoveWindow(AlignWind.window, at.left, static_cast<i16>(top));
+        AlignWind.top = static_cast<i16>(top);
+    }
     if (height != AlignWind.content.bottom) {
         SizeWindow(AlignWind.window, width, height);
         AlignWind.content.bottom = height;

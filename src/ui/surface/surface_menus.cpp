@@ -120,8 +120,13 @@ void DoSurfaceSubMenu(u16 item) {
     }
 }
 
+// Window > Surface and Cavities: the list of the pieces, opened or brought to the front. A
+// window that opens changes no colour: the surface keeps the colours it has (by potential, by
+// atom, by piece) and the potential on its vertices.
 void DoWindowCavities(u16) {
-    CavityTail();
+    const i16 layer = currentControlLayer;
+    if (LayerInStack(layer) && DetectCavitiesKeepingColours(layer) == 0) CreateCavityWindow(layer);
+    gMustRedrawWindow |= kRedrawPieces;
 }
 
 // Colours a surface just read by the colouring setting.

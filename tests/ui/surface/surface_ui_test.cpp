@@ -94,6 +94,48 @@ TEST_F(SurfaceUi, ComputeColoursByAtomAndTheWindowListsThePieces) {
     DrawCavityWind();
 }
 
+// Window > Surface and Cavities lists the pieces of a surface coloured by potential and
+// changes no colour: every vertex keeps its colour and its potential (from which the
+// colouring by potential gives the same colours again); the rows show the pieces' palette
+// colours and areas.
+TEST_F(SurfaceUi, TheWindowListsThePiecesAndChangesNoColour) {
+    MakeBalls(0);
+    gSurfInitialColor = 1;
+    ComputeSurfaceCommand(0);
+    LayerRecord &L = PDB[0];
+    ASSERT_GT(L.nbSurfaceVertices, 0u);
+    for (u32 v = 0; v < L.nbSurfaceVertices; ++v)
+        L.surfVertices[v].scalar = v % 3 == 0 ? -2.5f : v % 3 == 1 ? 2.5f : 0.4f;
+    ColorSurfaceByPotential(0);
+    std::vector<u32> colours;
+    std::vector<f32> values;
+    for (u32 v = 0; v < L.nbSurfaceVertices; ++v) {
+        colours.push_back(L.surfVertices[v].color);
+        values.push_back(L.surfVertices[v].scalar);
+    }
+    RegisterSurfaceMenuCommands();
+    Choose(kMenuWindow, 8);
+    ASSERT_NE(CavityWind.window, nullptr);
+    ASSERT_NE(L.surfPieces, nullptr);
+    EXPECT_EQ(L.nbSurfacePieces, 2);
+    for (u32 v = 0; v < L.nbSurfaceVertices; ++v) {
+        ASSERT_EQ(L.surfVertices[v].color, colours[v]) << "vertex " << v;
+        ASSERT_EQ(L.surfVertices[v].scalar, values[v]) << "vertex " << v;
+    }
+    ColorSurfaceByPotential(0);
+    for (u32 v = 0; v < L.nbSurfaceVertices; ++v)
+        ASSERT_EQ(L.surfVertices[v].color, colours[v]) << "vertex " << v;
+    // The rows: each piece's palette colour; the outer surface of each ball measured.
+    for (u32 k = 0; k <= L.nbSurfacePieces; ++k) {
+        EXPECT_EQ(L.surfPieces[k].color, Color2Index(gDefaultColorLayer[k])) << k;
+        EXPECT_GT(L.surfPieces[k].area, 0.0f) << k;
+    }
+    // Opened again, it is brought to the front: nothing changes either.
+    Choose(kMenuWindow, 8);
+    for (u32 v = 0; v < L.nbSurfaceVertices; ++v)
+        ASSERT_EQ(L.surfVertices[v].color, colours[v]) << "vertex " << v;
+}
+
 TEST_F(SurfaceUi, TickAndColourClicks) {
     MakeBalls(0);
     gSurfInitialColor = 0; // by piece: the window opens with the computation
