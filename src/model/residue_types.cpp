@@ -3,12 +3,28 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "model/hbond.h"
 #include "model/layers.h"
 #include "model/records.h"
 
 namespace ormex {
+
+namespace {
+
+// Whether a record's name is the template descriptor's (the template marks atoms of
+// ambiguous naming with a lower-case second character, which names take in upper case).
+bool SameAtomName(const char *name, const char *descriptor) {
+    for (int k = 0; k < 4; ++k) {
+        char c = descriptor[k];
+        if (k == 1 && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+        if (name[k] != c) return false;
+    }
+    return true;
+}
+
+} // namespace
 
 bool ResizeAtomRecords(i16 layer, u16 g, u32 n) {
     LayerRecord &L = PDB[layer];
@@ -35,6 +51,15 @@ i32 GiveTemplateAtomRecords(i16 layer, u16 g, int t) {
     GroupRecord *G = PDB[layer].groups[g];
     const ResidueTemplate &T = aaName[t];
     const u32 n = 4u + T.nbSideChain + T.nbHydrogens;
+    // What each record was before: a heavy atom of this residue type with the template's
+    // name stays that atom, with what was read for it; any other record (a template
+    // hydrogen's, one past the old side chain, one of another residue type) is a new atom.
+    const bool sameType = G->kind == static_cast<u8>(T.code);
+    const u32 oldSlots = G->atomCount;
+    std::vector<bool> kept(n, false);
+    if (sameType && PDB[layer].atoms[g])
+        for (u32 j = 0; j < static_cast<u32>(T.nbSideChain) && 4 + j < oldSlots; ++j)
+            kept[4 + j] = SameAtomName(PDB[layer].atoms[g][4 + j].name, T.atoms[j]);
     if (!ResizeAtomRecords(layer, g, n)) return -1;
     // The record's own hydrogen count follows the new array, so that AtomsOf stays true.
     G->extraHydrogens = static_cast<u16>(n > G->atomCount ? n - G->atomCount : 0);
@@ -49,6 +74,12 @@ i32 GiveTemplateAtomRecords(i16 layer, u16 g, int t) {
         r.element = FindElementSymbol(static_cast<u8>(d[4]), ' ');
         r.flags = 0;
         UpdateDonorAcceptor(&r.flags, static_cast<u8>(d[4]), static_cast<u8>(d[5]));
+        if (!kept[4 + j]) {
+            // A placed atom: full occupancy, B-factor unknown, the residue's insertion code.
+            r.occupancy = 100;
+            r.bfactor = kBfactorUnknown;
+            r.insertionCode = A[0].insertionCode;
+        }
     }
     return T.polar;
 }

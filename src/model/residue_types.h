@@ -12,7 +12,10 @@ namespace ormex {
 bool ResizeAtomRecords(i16 layer, u16 g, u32 n);
 // Gives the group the atom records of template row t of aaName: 4 + side-chain + hydrogen
 // records, the force-field fields cleared, template names, elements and donor and acceptor
-// bits from slot 4 on; the group's extra hydrogen count follows the new array. Returns the
+// bits from slot 4 on; the group's extra hydrogen count follows the new array. A side-chain
+// atom the residue already had (same residue type, same name, a heavy-atom slot) keeps its
+// occupancy, B-factor and insertion code; every other record from slot 4 on is a new atom:
+// occupancy 1.00, B-factor unknown, the insertion code of slot 0. Returns the
 // template's can-H-bond byte; -1 with nothing changed for a row outside the table or when
 // memory is short.
 i32 GiveTemplateAtomRecords(i16 layer, u16 g, int t);

@@ -162,6 +162,10 @@ bool SelectUnalignedEnds(i16 ref, i16 target) {
     return any;
 }
 
+// Every atom of the target loses its position and what was read for it: the model's atoms
+// are made anew (occupancy 1.00, B-factor unknown until the templates give theirs), and the
+// hydrogens read or placed on the old atoms go with them (a build with loops places the
+// polar hydrogens again).
 void ResetCoordinates(i16 layer) {
     LayerRecord &L = PDB[layer];
     for (u32 g = 0; g < L.nbGroups; ++g) {
@@ -169,9 +173,13 @@ void ResetCoordinates(i16 layer) {
         for (u32 s = 0; s < G->atomCount; ++s) {
             for (int c = 0; c < 3; ++c)
                 G->coords()[s][c] = kUndefinedCoord;
-            if (L.atoms[g]) L.atoms[g][s].bfactor = kBfactorUnknown;
+            if (L.atoms[g]) {
+                L.atoms[g][s].bfactor = kBfactorUnknown;
+                L.atoms[g][s].occupancy = 100;
+            }
         }
     }
+    if (L.nbHydrogens || L.nbHbonds) DestroyHandHbonds(layer);
 }
 
 // What one target residue receives from its templates.

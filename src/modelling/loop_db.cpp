@@ -592,10 +592,13 @@ void ShowLoopFromDB(const char *line, LoopListFile &list, u32 lineOffset, u8 noS
         return;
     }
     std::snprintf(gRebuiltLoop.sequence, sizeof gRebuiltLoop.sequence, "%s", hit.codes.c_str());
-    if (PlaceHit(hit.id, static_cast<u32>(hit.offset), hit.start, hit.angle, line, lineNumber) != 0)
-        return;
     const i16 layer = gRebuiltLoop.layer;
     const u16 first = gRebuiltLoop.firstGroup, span = gRebuiltLoop.length;
+    const LoopAtomsBefore before(layer, first, span);
+    const u16 placed =
+        PlaceHit(hit.id, static_cast<u32>(hit.offset), hit.start, hit.angle, line, lineNumber);
+    before.MarkMoved();
+    if (placed != 0) return;
     PDB[layer].flags |= kLayerRecomputeH;
     if (hit.forceField == 0 && hit.pair == 0) {
         if (noScore) {

@@ -176,6 +176,29 @@ bool EditLoopListLine(LoopListFile &list, u32 lineOffset, size_t from, size_t to
     return true;
 }
 
+LoopAtomsBefore::LoopAtomsBefore(i16 layer, u16 first, u16 span) : layer_(layer), first_(first) {
+    if (layer < 0 || layer >= kMaxLayers || !PDB[layer].groups) return;
+    const LayerRecord &L = PDB[layer];
+    for (u32 g = first; g <= static_cast<u32>(first) + span && g < L.nbGroups; ++g) {
+        const GroupRecord *G = L.groups[g];
+        xyz_.emplace_back(&G->coords()[0][0], &G->coords()[0][0] + 3u * G->atomCount);
+    }
+}
+
+void LoopAtomsBefore::MarkMoved() const {
+    if (xyz_.empty()) return;
+    LayerRecord &L = PDB[layer_];
+    for (u32 k = 0; k < xyz_.size() && first_ + k < L.nbGroups; ++k) {
+        const GroupRecord *G = L.groups[first_ + k];
+        AtomRecord *A = L.atoms[first_ + k];
+        if (!A) continue;
+        // A move of rounding size (an atom on the axis of a turn) is no move.
+        for (u32 s = 0; s < G->atomCount; ++s)
+            if (3u * s + 2 >= xyz_[k].size() || Dist2(&xyz_[k][3u * s], G->coords()[s]) > 1e-8)
+                A[s].bfactor = kBfactorUnknown;
+    }
+}
+
 void ShowLoop(const char *line, LoopListFile &list, u32 lineOffset, u32 lineNumber) {
     constexpr const char *kNoLoop = "Sorry, this line is not a loop of the list.";
     list.lastEdit = {};
@@ -208,7 +231,9 @@ void ShowLoop(const char *line, LoopListFile &list, u32 lineOffset, u32 lineNumb
         }
         pairs[j] = static_cast<u16>(t);
     }
+    const LoopAtomsBefore before(layer, first, span);
     RebuildLoopBackbone(pairs);
+    before.MarkMoved();
     UpdateSSbonds(layer);
     for (u32 g = first + 1u;
          g < static_cast<u32>(first) + span && g - first - 1u < sizeof gRebuiltLoop.sequence - 1u;

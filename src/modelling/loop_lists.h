@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "modelling/loop_build.h"
 #include "modelling/loop_db.h"
@@ -66,6 +67,21 @@ u16 ParseLoopFileHeader(std::FILE *file, u8 load, u32 *loopCount);
 // position's set) is refused, the layer unchanged; with lineNumber (the line's number in
 // its file, from 1) the message names the line.
 void ShowLoop(const char *line, LoopListFile &list, u32 lineOffset, u32 lineNumber = 0);
+
+// The positions of the atoms of a loop's groups (first to first + span, its anchors included)
+// before a line places the loop. MarkMoved then gives every atom the line moved (a rebuilt
+// O, a side chain, the loop's backbone) an unknown B-factor, as every loop the program
+// places gets; the atoms that stayed keep what was read for them.
+class LoopAtomsBefore {
+  public:
+    LoopAtomsBefore(i16 layer, u16 first, u16 span);
+    void MarkMoved() const;
+
+  private:
+    i16 layer_;
+    u16 first_;
+    std::vector<std::vector<f64>> xyz_; // per group, its slots' triples
+};
 
 // What puts a loop list's line first: the list's own order, the fewest CA/CB clashes, the
 // lowest pair-potential energy of the layer, the lowest force-field energy of the loop, the

@@ -306,6 +306,21 @@ u32 AddResidue(i16 layer, u16 group, u16 atom, u8 letter, u16 *added) {
         for (u32 b = 0; b < pseudo->bondCount; ++b)
             pseudo->bonds[b].partnerGroup = i;
     };
+    // A terminal pseudo-group the new residue takes over is the new residue's: it takes its
+    // number and chain (a file names an OXT by the residue it ends), and its atoms, placed
+    // anew on that residue, are made atoms: full occupancy, B-factor unknown, the residue's
+    // insertion code.
+    auto takeOver = [&](u16 p) {
+        GroupRecord *pseudo = L.groups[p];
+        std::memcpy(pseudo->resNum, R->resNum, sizeof pseudo->resNum);
+        pseudo->chain = R->chain;
+        AtomRecord *a = L.atoms[p];
+        for (u32 s = 0; a && s < AtomsOf(*pseudo); ++s) {
+            a[s].occupancy = 100;
+            a[s].bfactor = kBfactorUnknown;
+            a[s].insertionCode = L.atoms[i][0].insertionCode;
+        }
+    };
     if (!afterC) {
         GroupRecord *Q = L.groups[i + 1];
         Q->flags |= kGroupBondedPrev;
@@ -317,6 +332,7 @@ u32 AddResidue(i16 layer, u16 group, u16 atom, u8 letter, u16 *added) {
             Q->flags &= ~static_cast<u32>(kGroupOwnsHHT);
             takeColours(H, R);
             renameBondPartners(H);
+            takeOver(static_cast<u16>(i - 1));
         }
     } else {
         GroupRecord *P = L.groups[i - 1];
@@ -342,6 +358,7 @@ u32 AddResidue(i16 layer, u16 group, u16 atom, u8 letter, u16 *added) {
             P->flags &= ~static_cast<u32>(kGroupOwnsOXT);
             takeColours(O, R);
             renameBondPartners(O);
+            takeOver(static_cast<u16>(i + 1));
         }
     }
     // The terminal pseudo-group the new residue took over (its HHT before it, its OXT after

@@ -2,9 +2,9 @@
 // makes it (a drag in the Ramachandran plot, a matrix line of a text window, mouse moves of
 // the selection and of a layer, the tools' accepted changes, a menu item, a loop list's
 // line): Edit > Undo must give back every atom of every layer exactly (the same groups, atom
-// names and coordinates, bit for bit, the hydrogen table's too), Edit > Redo exactly the
-// state after the change. A replay that made the change again the other way leaves rounding
-// in every moved atom, and a rebuilt carbonyl oxygen 0.2 A away.
+// names, occupancies, B-factors and coordinates, bit for bit, the hydrogen table's too), Edit
+// > Redo exactly the state after the change. A replay that made the change again the other
+// way leaves rounding in every moved atom, and a rebuilt carbonyl oxygen 0.2 A away.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -51,8 +51,8 @@ using headless::DialogStep;
 // The Fix Sidechains submenu of the Tools menu.
 constexpr i16 kMenuFixSidechains = 54;
 
-// Every atom of every layer: group names and numbers, atom names, coordinates, and the
-// hydrogen table.
+// Every atom of every layer: group names and numbers, atom names with their occupancies and
+// B-factors, coordinates, and the hydrogen table.
 struct Atoms {
     std::vector<std::string> names;
     std::vector<f64> xyz;
@@ -67,7 +67,9 @@ Atoms Capture() {
             const GroupRecord &G = *L.groups[g];
             const std::string group = std::string(G.name) + G.resNum;
             for (u32 s = 0; s < G.atomCount; ++s) {
-                a.names.push_back(group + ":" + L.atoms[g][s].name);
+                const AtomRecord &r = L.atoms[g][s];
+                a.names.push_back(group + ":" + r.name + " occupancy " +
+                                  std::to_string(r.occupancy) + " B " + std::to_string(r.bfactor));
                 a.xyz.insert(a.xyz.end(), G.coords()[s], G.coords()[s] + 3);
             }
         }
