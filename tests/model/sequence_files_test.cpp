@@ -342,6 +342,7 @@ TEST_F(SequenceFileTest, SequenceFilesWithoutResiduesSayWhy) {
     }
     // A file none of whose sequences gives a residue: each empty one before the last is left
     // out with its note, and the file is ignored at the last one.
+    ResetAllGlobals();
     headless::ResetHeadless();
     headless::SetMessageStream(nullptr);
     headless::AnswerAlert(2); // "Treat as DNA?" no
