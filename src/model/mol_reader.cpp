@@ -292,14 +292,23 @@ class MolFileReader {
             const long at = NextLineOffset();
             if (!ReadLine(line, &len)) return CutShort(*rec);
             if (EndsRecord(line)) return EndedEarly(*rec, LinesOf(i, nBonds, "bond"));
+            // The next molecule's name line may read as a bond line ("100  1  1", "  1  3  1
+            // 0  0  0  0"): where a molecule begins, the record is cut, whatever the line
+            // reads as.
+            if (MoleculeBeginsOnLineRead(line, len, at))
+                return CutByNextMolecule(*rec, LinesOf(i, nBonds, "bond"));
             long a = 0, b = 0, type = 0;
-            if (!ReadBondLine(line, len, &a, &b, &type)) {
-                if (MoleculeBeginsOnLineRead(line, len, at))
-                    return CutByNextMolecule(*rec, LinesOf(i, nBonds, "bond"));
+            if (!ReadBondLine(line, len, &a, &b, &type))
                 return Damaged(*rec, "bond line " + std::to_string(i + 1) + " (line " +
                                          std::to_string(line_) + ") is not valid");
-            }
-            if (a < 1 || b < 1 || a > nAtoms || b > nAtoms || a == b) {
+            // A bond line that names an atom the record does not have is no bond of it.
+            if (!IsAtomOf(a, nAtoms) || !IsAtomOf(b, nAtoms))
+                return Damaged(*rec, "bond line " + std::to_string(i + 1) + " (line " +
+                                         std::to_string(line_) + ") names atom " +
+                                         std::to_string(IsAtomOf(a, nAtoms) ? b : a) +
+                                         ", which the record of " + std::to_string(nAtoms) +
+                                         " atoms does not have");
+            if (a == b) {
                 Note(*rec, "bond " + std::to_string(i + 1) + " joins atoms " + std::to_string(a) +
                                " and " + std::to_string(b) + " of a compound of " +
                                std::to_string(nAtoms) + " atoms: the bond was left out");
@@ -318,10 +327,13 @@ class MolFileReader {
         }
         // A counts line that gives fewer bonds than the record holds (cut short, a digit
         // lost) would leave the other bond lines unread without a word: the line after the
-        // bonds must not be one more bond line.
+        // bonds must not be one more bond line of the record (two of its atoms). The record
+        // ends where its counts end: a molecule beginning there (its name line may read as a
+        // bond line) is the next record.
         if (const std::string *after = Peek(0)) {
             long a = 0, b = 0, type = 0;
-            if (ReadBondLine(after->data(), after->size(), &a, &b, &type) && a >= 1 && b >= 1) {
+            if (ReadBondLine(after->data(), after->size(), &a, &b, &type) && IsAtomOf(a, nAtoms) &&
+                IsAtomOf(b, nAtoms) && !MoleculeBegins(false)) {
                 ReadLine(line, &len);
                 return Damaged(
                     *rec, "its counts line (line " + std::to_string(countsLine) + ") gives " +
@@ -387,8 +399,9 @@ class MolFileReader {
     }
     // Whether the next line begins a molecule: three lines on (after its name line, its
     // program line and its comment line, none of them a "$$$$" line) comes a counts line. A
-    // counts line without "V2000" counts only where data items are expected (anyVersion):
-    // elsewhere the lines of a record may hold anything.
+    // counts line without "V2000" counts where data items are expected (anyVersion); elsewhere,
+    // where the lines of a record may hold anything (a bond line reads as a counts line), only
+    // when its first atom line follows it.
     bool MoleculeBegins(bool anyVersion) { return MoleculeBeginsAt(0, anyVersion); }
     // The same for the from-th line after the last one read (0: the next one).
     bool MoleculeBeginsAt(std::size_t from, bool anyVersion) {
@@ -398,8 +411,13 @@ class MolFileReader {
         }
         const std::string *counts = Peek(from + 3);
         if (!counts || EndsRecord(counts->c_str())) return false;
-        if (!anyVersion && counts->find("V2000") == std::string::npos) return false;
-        return IsCountsLine(*counts);
+        if (!IsCountsLine(*counts)) return false;
+        if (anyVersion || counts->find("V2000") != std::string::npos) return true;
+        // A counts line without its version begins a molecule where its first atom line
+        // follows it (bond lines read as counts lines, but never as atom lines).
+        const std::string *atom = Peek(from + 4);
+        MolAtom first{};
+        return atom && ReadAtomLine(atom->data(), atom->size(), &first);
     }
     // The rest of a record after its bond lines (or after the line that showed it damaged):
     // its property lines up to "M  END", then its data items (a "> <NAME>" header line, the
@@ -437,6 +455,8 @@ class MolFileReader {
         }
     }
     static bool IsItemHeader(const std::string &line) { return !line.empty() && line[0] == '>'; }
+    // Whether n is the number of one of the record's atoms.
+    static bool IsAtomOf(long n, long atoms) { return n >= 1 && n <= atoms; }
     RecordRead Damaged(const MolRecord &rec, const std::string &what) {
         Note(rec, what + "; the record was left out");
         PassRestOfRecord(nullptr);
@@ -457,8 +477,9 @@ class MolFileReader {
     }
     // After a record's name line: whether the record is cut inside its header, the next
     // molecule beginning on one of the three lines that should be its program, comment and
-    // counts lines (the line where its counts line should be is none, and three lines after
-    // one of them comes a counts line of version V2000). The number of the line, counted
+    // counts lines (the line where its counts line should be is none, or one without its
+    // version, and three lines after one of them comes a counts line of version V2000, or one
+    // without a version followed by its first atom line). The number of the line, counted
     // from 1 after the name line, where the next molecule begins; 0 when the header is not
     // cut so (a "$$$$" line or the end of the file among those lines is said as before).
     std::size_t HeaderCutBeforeNextMolecule() {
@@ -466,17 +487,21 @@ class MolFileReader {
             const std::string *l = Peek(k);
             if (!l || EndsRecord(l->c_str())) return 0;
         }
+        // The record's own counts line; one without its version may be the next record's name
+        // line that reads as one ("  1  2  1  0  0  0  0"), where a molecule begins.
         const std::string &counts = *Peek(2);
-        if (counts.find("V3000") != std::string::npos || IsCountsLine(counts)) return 0;
+        if (counts.find("V3000") != std::string::npos ||
+            (IsCountsLine(counts) && counts.find("V2000") != std::string::npos))
+            return 0;
         for (std::size_t k = 0; k < 3; ++k)
             if (MoleculeBeginsAt(k, false)) return k + 1;
         return 0;
     }
     // Whether the record in progress is cut before the line just read (line, len, from the
-    // file's offset at), which cannot be one of its lines: a molecule begins there (a counts
-    // line of version V2000 three lines on: the lines of a damaged atom or bond block may
-    // hold anything). If so, the line is given back, to be read again as the next record's
-    // name line.
+    // file's offset at): a molecule begins there (a counts line of version V2000 three lines
+    // on, or one without a version followed by its first atom line: the lines of a damaged
+    // atom or bond block may hold anything, and a name line may read as a bond line). If so,
+    // the line is given back, to be read again as the next record's name line.
     bool MoleculeBeginsOnLineRead(const char *line, std::size_t len, long at) {
         ahead_.push_front({std::string(line, len), at});
         --line_;

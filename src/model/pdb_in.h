@@ -44,7 +44,8 @@ struct PdbModelsRead {
 // was read, with the offset where the next model starts (0: none); when `after` answers
 // false the reading stops there. A layer that cannot be read
 // is destroyed again; an empty layer of the program's own file is passed over when another
-// follows it. log may be null.
+// follows it, and an empty sequence of a file of several is left out (with its note) without
+// failing the read. log may be null.
 PdbModelsRead ReadPdbModels(const char *readPath, const char *path, const std::string &name,
                             FILE *log, u8 interactive, const std::function<void(i16)> &before,
                             const std::function<bool(i16, u32)> &after);

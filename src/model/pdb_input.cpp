@@ -563,6 +563,7 @@ i32 pdb_Input(u16 layer, FILE *log, const char *path, u32 fileSize, u32 *fileOff
     // up to there: the log's line numbers are the file's.
     const u32 resumeAt = R.posWhenCloseFile;
     const long linesBefore = R.linesAtClose;
+    const u32 sequenceLayersBefore = R.sequenceLayersRead;
     R = PdbReaderState{};
     ClearSkippedGroups();
     R.layer = static_cast<i16>(layer);
@@ -601,24 +602,31 @@ i32 pdb_Input(u16 layer, FILE *log, const char *path, u32 fileSize, u32 *fileOff
                 break;
             }
     };
+    const u32 startOffset = fileOffset ? *fileOffset : 0;
+    R.fromFileStart = startOffset == 0;
+    // The layers of this file's sequences read before this one (none at the file's start).
+    R.sequenceLayersRead = R.fromFileStart ? 0 : sequenceLayersBefore;
     if (gLoadRawSeqFlag != 2 && (firstChar == '>' || flatEntry)) {
         sequences = true;
         earlierRawToStruct();
         gLoadRawSeqFlag = 1;
-        if (!flatEntry && LooksLikeDNA(f) &&
+        // One answer for the whole file: asked when its first sequence is read, it holds for
+        // every later one (gLoadRawSeqFlag keeps it from one sequence to the next), so a file
+        // is read as protein or as nucleotides, never as both.
+        if (R.fromFileStart && !flatEntry && LooksLikeDNA(f) &&
             AskUserYesNo("Sequence(s) seem to be DNA (contain only ATCGN). Treat as DNA?"))
             gLoadRawSeqFlag = 2;
     } else if (gLoadRawSeqFlag == 2 && firstChar == '>') {
         sequences = true;
     }
-    const u32 startOffset = fileOffset ? *fileOffset : 0;
-    R.fromFileStart = startOffset == 0;
     std::clearerr(f);
     std::fseek(f, static_cast<long>(startOffset), SEEK_SET);
     // Line numbers of log lines are the file's: a later model goes on from where the one
     // before it stopped.
     R.lineNumber = !R.fromFileStart && startOffset == resumeAt ? linesBefore : 0;
-    const bool continuesSequences = sequences && startOffset != 0;
+    // A sequence after one of the same file already loaded as a layer: the first layer of a
+    // file stays shown, also when the sequences before it were empty and left out.
+    const bool continuesSequences = sequences && R.sequenceLayersRead > 0;
     if (fileOffset) *fileOffset = 0;
 
     if (AllocateMemoryForNewLayer(static_cast<i16>(layer))) {
@@ -699,6 +707,16 @@ i32 pdb_Input(u16 layer, FILE *log, const char *path, u32 fileSize, u32 *fileOff
                 ? ": the nucleotide sequence has no codon to translate (at least three bases "
                   "other than gaps are needed before a stop codon)."
                 : ": the sequence has no residue (gaps are not residues).";
+        // An empty sequence of a file of several: left out with a note that names it, and the
+        // file's other sequences load (the next one is read from where this one ended). Only
+        // a file of which no sequence gives a layer is ignored.
+        if (sequences && (R.moreModels || R.sequenceLayersRead > 0)) {
+            const std::string note = std::string(L.name) + why + " The sequence was left out.";
+            ShowMessage(note.c_str(), 0);
+            R.leftOut = true;
+            if (R.moreModels && fileOffset) *fileOffset = R.posWhenCloseFile;
+            return 1;
+        }
         const std::string q = std::string(L.name) + ": File Ignored" + why +
                               " Would you like to Open the file as text ?";
         if (AskUserYesNo(q.c_str())) {
@@ -731,6 +749,7 @@ i32 pdb_Input(u16 layer, FILE *log, const char *path, u32 fileSize, u32 *fileOff
     R.WhoIsHETATM.shrink_to_fit();
     L.flags |= kLayerPdbLoadedFlags;
     UpdateSSbonds(static_cast<i16>(layer));
+    if (sequences) ++R.sequenceLayersRead;
     return 0;
 }
 
@@ -778,7 +797,8 @@ PdbModelsRead ReadPdbModels(const char *readPath, const char *path, const std::s
             ResetLayerInfos(layer);
             --nbLayer;
             if (offset != 0) continue; // an empty layer passed over: the next one follows
-            read.failed = true;
+            // The last sequence of a file, empty and left out: the layers before it stand.
+            if (!gPdbReader.leftOut) read.failed = true;
             break;
         }
         ++read.loaded;

@@ -129,6 +129,12 @@ struct PdbReaderState {
     // The layer was read from a sequence file (FASTA or a flat-file entry), as protein or
     // nucleotide sequences by gLoadRawSeqFlag; false for coordinates.
     bool sequences = false;
+    // The layers made from the sequences of this file before the one being read, and this
+    // layer's own once it is complete (carried from one sequence of a file to the next).
+    u32 sequenceLayersRead = 0;
+    // The layer was left out with a note (an empty sequence of a file of several): the
+    // layers of the file's other sequences stand, and the load did not fail.
+    bool leftOut = false;
     std::vector<std::pair<i16, u16>> terBefore; // (layer, group count when a TER was read)
     FILE *headerFile = nullptr;
 };

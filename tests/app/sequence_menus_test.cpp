@@ -21,6 +21,7 @@
 #include "model/pdb_in.h"
 #include "model/records.h"
 #include "platform/platform.h"
+#include "render/graphic_window.h"
 
 namespace ormex {
 namespace {
@@ -240,6 +241,70 @@ TEST_F(SequenceMenusTest, SeveralNucleotideSequencesGiveOrdinaryLayers) {
     }
 }
 
+// File > Open of a file of three sequences, one of them empty (a header alone) first, in the
+// middle or last, read as protein and as nucleotides: the empty one is left out with a note
+// naming it, the other two load, the windows of a first load open and the recent files record
+// the file (an empty first or middle sequence stopped the load there with the question to
+// open the file as text; an empty last one made the load fail: no window and no recent entry,
+// though the layers before it stayed).
+TEST_F(SequenceMenusTest, FileOpenLeavesOutAnEmptySequenceAndLoadsTheOthers) {
+    const std::string dna1 = "GAATGCTAAAGTGAGCCTAAGGT", dna2 = "GCCGTCTAGAGTAGATTAACAGAT";
+    const std::string path = dir_ + "/with_empty.fasta";
+    const char *const kQuestion = "Treat as DNA?";
+    const struct {
+        const char *what;
+        std::string s1, s2;
+        int answer; // to the DNA question (0: none asked)
+        char kind;  // the recent-files entry
+        const char *l1, *l2;
+        const char *note;
+    } ways[] = {
+        {"protein", "MKVLAW", "PEPTIDE", 0, 'r', "MKVLAW", "PEPTIDE",
+         "e: the sequence has no residue (gaps are not residues). The sequence was left out."},
+        {"DNA taken as DNA", dna1, dna2, 1, 'D', "NAKVSLR", "PSRVD",
+         "e: the nucleotide sequence has no codon to translate"},
+    };
+    for (const auto &way : ways) {
+        for (int at = 0; at < 3; ++at) {
+            const std::string what =
+                std::string(way.what) + ", empty sequence " + std::to_string(at + 1);
+            SCOPED_TRACE(what);
+            DisposeAll();
+            if (GraphicWind.window) KillGraphicWindow();
+            InitRecentFiles();
+            fs::remove(dir_ + "/usrstuff/recfiles.ini");
+            std::vector<std::string> entries = {">s1\n" + way.s1 + "\n", ">s2\n" + way.s2 + "\n"};
+            entries.insert(entries.begin() + at, ">e\n");
+            {
+                std::ofstream out(path);
+                for (const std::string &e : entries)
+                    out << e;
+            }
+            const int asked = Count(kQuestion), notes = Count(way.note);
+            const int ignored = Count("File Ignored");
+            headless::AnswerOpenFile(path);
+            if (way.answer) headless::AnswerAlert(static_cast<i16>(way.answer));
+            UpdateMenus();
+            DoMenuCommand(Choice(kMenuFile, kFileOpenPDB));
+            ASSERT_EQ(nbLayer, 1);
+            EXPECT_STREQ(PDB[0].name, "s1");
+            EXPECT_STREQ(PDB[1].name, "s2");
+            EXPECT_EQ(Letters(0), way.l1);
+            EXPECT_EQ(Letters(1), way.l2);
+            EXPECT_EQ(Count(kQuestion) - asked, way.answer ? 1 : 0);
+            EXPECT_EQ(Count(way.note) - notes, 1);
+            EXPECT_EQ(Count("File Ignored"), ignored);
+            EXPECT_NE(GraphicWind.window, nullptr);
+            EXPECT_EQ(gRecentFiles[0].kind, way.kind);
+            EXPECT_STREQ(gRecentFiles[0].path, path.c_str());
+            EXPECT_TRUE(headless::Failures().empty())
+                << (headless::Failures().empty() ? "" : headless::Failures()[0]);
+            EXPECT_TRUE(headless::PendingAnswers().empty());
+            headless::ClearFailures();
+        }
+    }
+}
+
 TEST_F(SequenceMenusTest, OpenMolItemAndItsRecentFile) {
     headless::AnswerOpenFile(Fixture("compounds/three.sdf"));
     DoMenuCommand(Choice(kMenuFile, 3));
@@ -314,6 +379,50 @@ TEST_F(SequenceReplayTest, OpensSequencesAndCompoundsAndSavesThem) {
     EXPECT_EQ(names, (std::vector<std::string>{"  globin_h", "  globin_m", "  three"}));
     EXPECT_EQ(hetatm, 14);
     EXPECT_EQ(orders, 3); // C=C, C=O and the triple bond
+}
+
+// The whole program on a replay, by File > Open: a file of forty sequences whose letters look
+// like DNA, the question answered "no" once (the replay has that one answer: a second question
+// would be unforeseen and fail the run), then a file whose first sequence is empty. The
+// project saved holds the forty protein sequences of 23 residues each and the two sequences
+// after the empty one.
+TEST_F(SequenceReplayTest, FileOpenAsksTheDnaQuestionOncePerFileAndLeavesOutEmptySequences) {
+    const fs::path forty = app_ / "forty.fasta", emptyFirst = app_ / "empty_first.fasta";
+    {
+        std::ofstream out(forty);
+        for (int k = 0; k < 40; ++k)
+            out << ">cds" << k << "\nGAATGCTAAAGTGAGCCTAAGGT\n";
+    }
+    std::ofstream(emptyFirst) << ">e1\n------\n>p1\nMKVLAW\n>p2\nPEPTIDE\n";
+    const fs::path project = app_ / "project.pdb";
+    const fs::path replay = app_ / "session.txt";
+    std::ofstream(replay) << "menu 129 1\nanswer open \"" << forty.string()
+                          << "\"\nanswer alert 2\nwait 5\n"
+                             "menu 129 1\nanswer open \""
+                          << emptyFirst.string()
+                          << "\"\nwait 5\n"
+                             "key s cmd+shift\nanswer save \""
+                          << project.string()
+                          << "\"\nwait 5\n"
+                             "menu 129 22\n";
+    EXPECT_EQ(Run({"--headless", "--replay", replay.string()}), 0);
+    EXPECT_EQ(Count("Treat as DNA?"), 1);
+    EXPECT_EQ(Count("e1: the sequence has no residue (gaps are not residues). The sequence was "
+                    "left out."),
+              1);
+    std::vector<std::string> names, want;
+    int residues = 0;
+    std::istringstream in(ReadFile(project));
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("ORMEXn", 0) == 0) names.push_back(line.substr(10));
+        if (line.rfind("ATOM  ", 0) == 0 && line.compare(12, 4, " CA ") == 0) ++residues;
+    }
+    for (int k = 0; k < 40; ++k)
+        want.push_back("cds" + std::to_string(k));
+    want.push_back("p1");
+    want.push_back("p2");
+    EXPECT_EQ(names, want);
+    EXPECT_EQ(residues, 40 * 23 + 6 + 7);
 }
 
 } // namespace

@@ -76,7 +76,7 @@ set(ormex_e2e_costs
   script_stop_resume 11
   script_window_again 12
   select_colour_menus 19
-  sequences_compounds 16
+  sequences_compounds 18
   side_windows 31
   sidechain_tools 31
   splash_menu_choice 10

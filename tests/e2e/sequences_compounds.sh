@@ -1,10 +1,12 @@
 #!/bin/bash
 # End-to-end run of the desktop program under Xvfb: a FASTA file of two sequences opened with
-# File > Open PDB File (Ctrl+O), an SD file of three compounds with File > Open MOL (SDF) File
-# (Ctrl+Shift+O), both looked at on the screen, the same SD file packed with gzip opened the
-# same way (it is expanded first and read as the SD file it holds), the project saved
-# (Ctrl+Shift+S) and Quit. The project must hold the two sequence layers and the two compound
-# layers with their bond orders.
+# File > Open PDB File (Ctrl+O); a FASTA file of four sequences whose letters look like DNA, the
+# second one empty, opened the same way: the DNA question comes once and is answered No, a
+# note names the empty sequence, and the three others load as protein; an SD file of three
+# compounds with File > Open MOL (SDF) File (Ctrl+Shift+O), both looked at on the screen, the
+# same SD file packed with gzip opened the same way (it is expanded first and read as the SD
+# file it holds), the project saved (Ctrl+Shift+S) and Quit. The project must hold the five
+# sequence layers and the two compound layers with their bond orders.
 #
 #   sequences_compounds.sh PATH/TO/ormex
 set -euo pipefail
@@ -13,6 +15,7 @@ source "$(dirname "$0")/e2e_lib.bash"
 
 private_install Default.prf recfiles.ini
 cp "$HERE/../fixtures/sequences/two_entries.fasta" "$WORK/globins.fasta"
+printf '>n1\nGAATGCTAAAGTGAGCCTAAGGT\n>e2\n>n3\nGCCGTCTAGAGTAGATTAACAGAT\n>n4\nATGGCTAAA\n' > "$WORK/several.fasta"
 cp "$HERE/../fixtures/compounds/three.sdf" "$WORK/three.sdf"
 gzip -c "$WORK/three.sdf" > "$WORK/packed.sdf.gz"
 PROJECT="$WORK/project.pdb"
@@ -43,12 +46,22 @@ shot "$GRAPHIC" "$WORK/sequences.png"
 SEQ=$(coverage "$WORK/sequences.png")
 [ "$SEQ" -ge 1 ] || fail "the sequence layer draws nothing ($SEQ per thousand)"
 
+# One answer for the file; the empty sequence is named in a note and the load goes on (the
+# question came again for each sequence, and the empty one stopped the load).
+command_key "$GRAPHIC" ctrl+o
+answer_chooser "Open" "$WORK/several.fasta"
+answer_alert '^Caution$' n "opening the FASTA file of DNA letters asked nothing"
+answer_alert '^Note$' Return "no note named the empty sequence"
+close_log 2
+expect_no_note "the FASTA file with an empty sequence (the DNA question came again?)"
+shot "$GRAPHIC" "$WORK/several.png"
+
 command_key "$GRAPHIC" ctrl+shift+o
 answer_chooser "Open" "$WORK/three.sdf"
 wait_window '^three  \(' > /dev/null || fail "the graphic window does not name the compound layer"
 expect_no_note "the SD file"
 shot "$GRAPHIC" "$WORK/compounds.png"
-DIFF=$(changed_pixels "$WORK/sequences.png" "$WORK/compounds.png")
+DIFF=$(changed_pixels "$WORK/several.png" "$WORK/compounds.png")
 [ "$DIFF" -ge 50 ] || fail "the compounds did not change the picture ($DIFF pixels)"
 
 command_key "$GRAPHIC" ctrl+shift+o
@@ -59,7 +72,7 @@ expect_no_note "the gzip SD file"
 save_project_and_quit "$PROJECT"
 
 NAMES=$(grep '^ORMEXn' "$PROJECT" | cut -c11- | tr '\n' ' ')
-[ "$NAMES" = "globin_h globin_m three packed " ] || fail "the project holds the layers '$NAMES'"
+[ "$NAMES" = "globin_h globin_m n1 n3 n4 three packed " ] || fail "the project holds the layers '$NAMES'"
 [ "$(grep -c '^HETATM' "$PROJECT")" -eq 28 ] || fail "the project does not hold the 28 atoms of the compounds"
 ORDERS=$(grep '^ORMEXo ' "$PROJECT" | awk 'NF == 4 { print $4 }' | tr '\n' ' ')
 [ "$ORDERS" = "2 2 3 2 2 3 " ] || fail "the bond orders saved are '$ORDERS', not '2 2 3 2 2 3 '"

@@ -353,20 +353,125 @@ TEST_F(MolReaderTest, BondLinesBeyondTheCountRefuseTheRecord) {
     }
 }
 
+// A bond line that names an atom the record does not have (0, above its atom count) is no
+// bond of it: the record is left out with a note naming the line, and the records around it
+// load. A bond of an atom to itself is left out alone.
 TEST_F(MolReaderTest, BondsToAtomsTheRecordDoesNotHaveAreRefused) {
-    const i16 L = OpenText("bonds.sdf", Record("A", {"C", "C"}, {{1, 2, 1}}) +
-                                            Record("B", {"C", "C", "O"},
-                                                   {{1, 2, 2}, {0, 1, 1}, {3, 9, 1}, {2, 2, 1}}));
-    ASSERT_EQ(L, 0);
-    ASSERT_EQ(PDB[0].nbGroups, 2);
-    const GroupRecord &G = *PDB[0].groups[1];
-    ASSERT_EQ(G.bondCount, 1);
-    EXPECT_EQ(G.bonds[0].atom, 0);
-    EXPECT_EQ(G.bonds[0].partnerAtom, 1);
-    EXPECT_TRUE(Shown("record 2 (B): bond 2 joins atoms 0 and 1 of a compound of 3 atoms: the bond "
-                      "was left out"));
-    EXPECT_TRUE(Shown("record 2 (B): bond 3 joins atoms 3 and 9"));
-    EXPECT_TRUE(Shown("bond 4 joins atoms 2 and 2"));
+    const struct {
+        std::vector<int> bond; // bond 2 of record B
+        const char *note;
+        bool kept; // record B loads (without that bond)
+    } cases[] = {
+        {{0, 1, 1},
+         "bonds.sdf: record 2 (B): bond line 2 (line 18) names atom 0, which the record of 3 "
+         "atoms does not have; the record was left out",
+         false},
+        {{3, 9, 1},
+         "bonds.sdf: record 2 (B): bond line 2 (line 18) names atom 9, which the record of 3 "
+         "atoms does not have; the record was left out",
+         false},
+        {{2, 2, 1},
+         "bonds.sdf: record 2 (B): bond 2 joins atoms 2 and 2 of a compound of 3 atoms: the bond "
+         "was left out",
+         true},
+    };
+    for (const auto &c : cases) {
+        const std::string what = std::to_string(c.bond[0]) + "-" + std::to_string(c.bond[1]);
+        SCOPED_TRACE(what);
+        ResetAllGlobals();
+        headless::ResetHeadless();
+        const i16 L =
+            OpenText("bonds.sdf", Record("A", {"C", "C"}, {{1, 2, 1}}) +
+                                      Record("B", {"C", "C", "O"}, {{1, 2, 2}, c.bond, {2, 3, 1}}) +
+                                      Record("C", {"S"}, {}));
+        ASSERT_EQ(L, 0);
+        ASSERT_EQ(PDB[0].nbGroups, c.kept ? 3 : 2);
+        EXPECT_EQ(Name(0, 0), "A");
+        EXPECT_EQ(Name(0, PDB[0].nbGroups - 1), "C");
+        EXPECT_TRUE(Shown(c.note)) << (headless::Messages().empty() ? "" : headless::Messages()[0]);
+        EXPECT_EQ(headless::Messages().size(), 1u);
+        if (c.kept) {
+            const GroupRecord &G = *PDB[0].groups[1];
+            ASSERT_EQ(G.bondCount, 2);
+            EXPECT_EQ(G.bonds[0].partnerAtom, 1);
+            EXPECT_EQ(G.bonds[1].atom, 1);
+            EXPECT_EQ(G.bonds[1].partnerAtom, 2);
+        }
+    }
+}
+
+// The next record's name line that reads as a bond line ("100  1  1", "  1  3  1  0  0  0
+// 0"), after a record cut inside its bond block or after a whole record with neither "M  END"
+// nor "$$$$", with the next counts line of version V2000 or without a version: the record ends
+// where the next molecule begins (a cut one is left out, a whole one loads), and the next
+// molecule loads whole. (The name line was read as the record's last bond, or as one more
+// bond line than the counts gave: the next molecule was lost, silently or with the record.)
+TEST_F(MolReaderTest, ANameLineThatReadsAsABondLineBeginsTheNextRecord) {
+    const std::vector<std::string> ring = {"C", "C", "C", "C", "C", "O"};
+    const std::vector<std::vector<int>> bonds = {{1, 2, 1}, {2, 3, 1}, {3, 4, 1},
+                                                 {4, 5, 1}, {5, 6, 1}, {6, 1, 1}};
+    const std::string first = Record("FIRST", ring, bonds);
+    // FIRST up to its last bond line (16 lines), and cut before it (15 lines).
+    std::string whole, cut;
+    {
+        std::istringstream in(first);
+        std::string line;
+        for (int n = 1; n <= 16 && std::getline(in, line); ++n) {
+            whole += line + "\n";
+            if (n <= 15) cut += line + "\n";
+        }
+    }
+    const std::string third = Record("THIRD", {"S"}, {});
+    for (const char *name : {"100  1  1", "  1  3  1  0  0  0  0"}) {
+        for (const bool version : {true, false}) {
+            std::string next = Record(name, {"N", "C", "O"}, {{1, 2, 1}, {2, 3, 2}});
+            if (!version) next.replace(next.find(" V2000"), 6, "");
+            const std::string shownName = std::string(name).substr(0, 11);
+            std::string trimmed = shownName;
+            while (trimmed.back() == ' ')
+                trimmed.pop_back();
+            const struct {
+                const char *what;
+                std::string text;
+                const char *note;
+                bool firstKept;
+            } cases[] = {
+                {"cut inside its bonds", cut + next + third,
+                 "names.sdf: record 1 (FIRST): it is cut after 5 of its 6 bond lines (its last "
+                 "line is line 15): the next molecule begins on line 16; the record was left out",
+                 false},
+                {"whole, without M  END and $$$$", whole + next + third,
+                 "names.sdf: record 1 (FIRST): its \"$$$$\" line is missing: it ends where the "
+                 "next molecule begins (line 17)",
+                 true},
+            };
+            for (const auto &c : cases) {
+                SCOPED_TRACE(std::string(c.what) + ", name '" + name + "'" +
+                             (version ? "" : ", no version"));
+                ResetAllGlobals();
+                headless::ResetHeadless();
+                ASSERT_EQ(OpenText("names.sdf", c.text), 0);
+                const u16 n = c.firstKept ? 3 : 2;
+                ASSERT_EQ(PDB[0].nbGroups, n);
+                if (c.firstKept) {
+                    EXPECT_EQ(Name(0, 0), "FIRST");
+                    EXPECT_EQ(PDB[0].groups[0]->atomCount, 6);
+                    EXPECT_EQ(PDB[0].groups[0]->bondCount, 6u);
+                }
+                const GroupRecord &G = *PDB[0].groups[n - 2];
+                EXPECT_EQ(std::string(G.name), shownName);
+                EXPECT_EQ(G.atomCount, 3);
+                ASSERT_EQ(G.bondCount, 2u);
+                EXPECT_EQ(G.bonds[1].order, 2);
+                EXPECT_EQ(Name(0, n - 1), "THIRD");
+                EXPECT_TRUE(Shown(c.note))
+                    << (headless::Messages().empty() ? "" : headless::Messages()[0]);
+                // Only the first record is named.
+                EXPECT_EQ(headless::Messages().size(), 1u);
+                EXPECT_FALSE(Shown("record 2")) << trimmed;
+            }
+        }
+    }
 }
 
 TEST_F(MolReaderTest, ARepeatedBondLineGivesOneBondAndANote) {
@@ -449,87 +554,110 @@ TEST_F(MolReaderTest, ARecordCutBeforeItsEndLeavesTheNextRecordsWhole) {
 }
 
 // A record of a real SD file cut inside its header, atom or bond block, with no "$$$$" line
-// after it, at every line from its name line to its last bond line, for each of the first
-// three records that has one after it: the cut record ends where the next molecule begins
-// (its name line cannot be one of the record's atom or bond lines, or in the header the
-// record has no counts line where it should be, and a counts line follows three lines on).
-// The note names the cut record and its last line, and every other record loads whole, the
-// one after the cut too (its name line was taken for an atom or bond line or the counts line
-// of the cut record, and the rest of it passed over as the cut record's: lost without a
-// word).
+// after it, at every line from its name line to its last bond line, and the record whole
+// without anything after its bond lines ("M  END", data items, "$$$$"), for each of the first
+// three records that has one after it; the file as it is, and with every name line one that
+// reads as a bond line of two atoms every record has. The cut record ends where the next
+// molecule begins (its name line cannot be one of the record's atom lines, or begins a
+// molecule inside its bond block whatever it reads as, or in the header the record has no
+// counts line where it should be, and a counts line follows three lines on): the note names
+// the cut record and its last line, and every other record loads whole, the one after the cut
+// too (its name line was taken for an atom or bond line or the counts line of the cut record,
+// and the rest of it passed over as the cut record's: lost without a word). The whole record
+// loads, its note says its "$$$$" line is missing.
 TEST_F(MolReaderTest, ARecordCutInsideItsAtomsOrBondsLeavesTheNextRecordWhole) {
     for (const char *file : {"compounds/ligs3d.sdf", "compounds/sample.sdf"}) {
-        std::vector<std::string> lines;
-        {
-            std::istringstream in(ReadFile(Fixture(file)));
-            for (std::string l; std::getline(in, l);)
-                lines.push_back(l + "\n");
-        }
-        // Where each record starts (three lines before its counts line), and its counts.
-        struct Rec {
-            std::size_t start;
-            int atoms, bonds;
-        };
-        std::vector<Rec> recs;
-        for (std::size_t i = 3; i < lines.size(); ++i)
-            if (lines[i].find("V2000") != std::string::npos)
-                recs.push_back(
-                    {i - 3, std::stoi(lines[i].substr(0, 3)), std::stoi(lines[i].substr(3, 3))});
-        ResetAllGlobals();
-        const i16 whole = Open(Fixture(file));
-        ASSERT_EQ(whole, 0) << file;
-        ASSERT_EQ(PDB[whole].nbGroups, recs.size()) << file;
-        const auto text = [&](std::size_t from, std::size_t to) {
-            std::string t;
-            for (std::size_t i = from; i < to; ++i)
-                t += lines[i];
-            return t;
-        };
-        // The first records of each file (each cut position loads the whole file again).
-        for (std::size_t k = 0; k + 1 < recs.size() && k < 3; ++k) {
-            const Rec &r = recs[k];
-            const std::string name = PDB[whole].groups[k]->name;
-            // kept: the atom and bond lines the cut record keeps; below 0, the record is cut
-            // before its counts line (-3: its name line alone).
-            for (int kept = -3; kept < r.atoms + r.bonds; ++kept) {
-                SCOPED_TRACE(std::string(file) + " record " + std::to_string(k + 1) +
-                             ", lines kept: " + std::to_string(kept));
-                const std::size_t cutAt = r.start + static_cast<std::size_t>(4 + kept);
-                const std::string cut = text(0, cutAt) + text(recs[k + 1].start, lines.size());
-                headless::ResetHeadless();
-                const i16 L = Open(WriteTemp("cut_inside.sdf", cut));
-                ASSERT_GE(L, 1);
-                ASSERT_EQ(PDB[L].nbGroups, recs.size() - 1);
-                for (u16 g = 0; g < PDB[L].nbGroups; ++g) {
-                    const GroupRecord &G = *PDB[L].groups[g];
-                    const GroupRecord &W = *PDB[whole].groups[g < k ? g : g + 1];
-                    ASSERT_STREQ(G.name, W.name) << g;
-                    ASSERT_EQ(G.atomCount, W.atomCount) << g;
-                    ASSERT_EQ(G.bondCount, W.bondCount) << g;
-                    for (u16 s = 0; s < G.atomCount; ++s)
-                        for (int c = 0; c < 3; ++c)
-                            ASSERT_EQ(G.coords()[s][c], W.coords()[s][c]) << g << " " << s;
-                    for (u32 b = 0; b < G.bondCount; ++b)
-                        ASSERT_EQ(G.bonds[b].order, W.bonds[b].order) << g << " " << b;
+        for (const char *rename : {static_cast<const char *>(nullptr), "  1  2  1  0  0  0  0"}) {
+            std::vector<std::string> lines;
+            {
+                std::istringstream in(ReadFile(Fixture(file)));
+                for (std::string l; std::getline(in, l);)
+                    lines.push_back(l + "\n");
+            }
+            // Where each record starts (three lines before its counts line), and its counts.
+            struct Rec {
+                std::size_t start;
+                int atoms, bonds;
+            };
+            std::vector<Rec> recs;
+            for (std::size_t i = 3; i < lines.size(); ++i)
+                if (lines[i].find("V2000") != std::string::npos)
+                    recs.push_back({i - 3, std::stoi(lines[i].substr(0, 3)),
+                                    std::stoi(lines[i].substr(3, 3))});
+            if (rename)
+                for (const Rec &r : recs)
+                    lines[r.start] = std::string(rename) + "\n";
+            const auto text = [&](std::size_t from, std::size_t to) {
+                std::string t;
+                for (std::size_t i = from; i < to; ++i)
+                    t += lines[i];
+                return t;
+            };
+            ResetAllGlobals();
+            const i16 whole = Open(WriteTemp("whole.sdf", text(0, lines.size())));
+            ASSERT_EQ(whole, 0) << file;
+            ASSERT_EQ(PDB[whole].nbGroups, recs.size()) << file;
+            // The first records of each file (each cut position loads the whole file again).
+            for (std::size_t k = 0; k + 1 < recs.size() && k < 3; ++k) {
+                const Rec &r = recs[k];
+                std::string name = PDB[whole].groups[k]->name;
+                while (!name.empty() && name.back() == ' ')
+                    name.pop_back();
+                // kept: the atom and bond lines the cut record keeps; below 0, the record is cut
+                // before its counts line (-3: its name line alone); all of them: the record
+                // is whole, without what follows its bond lines.
+                for (int kept = -3; kept <= r.atoms + r.bonds; ++kept) {
+                    SCOPED_TRACE(std::string(file) + (rename ? " renamed" : "") + " record " +
+                                 std::to_string(k + 1) + ", lines kept: " + std::to_string(kept));
+                    const bool wholeRecord = kept == r.atoms + r.bonds;
+                    const std::size_t cutAt = r.start + static_cast<std::size_t>(4 + kept);
+                    const std::string cut = text(0, cutAt) + text(recs[k + 1].start, lines.size());
+                    headless::ResetHeadless();
+                    const i16 L = Open(WriteTemp("cut_inside.sdf", cut));
+                    ASSERT_GE(L, 1);
+                    ASSERT_EQ(PDB[L].nbGroups, recs.size() - (wholeRecord ? 0 : 1));
+                    for (u16 g = 0; g < PDB[L].nbGroups; ++g) {
+                        const GroupRecord &G = *PDB[L].groups[g];
+                        const GroupRecord &W = *PDB[whole].groups[g < k || wholeRecord ? g : g + 1];
+                        ASSERT_STREQ(G.name, W.name) << g;
+                        ASSERT_EQ(G.atomCount, W.atomCount) << g;
+                        ASSERT_EQ(G.bondCount, W.bondCount) << g;
+                        for (u16 s = 0; s < G.atomCount; ++s)
+                            for (int c = 0; c < 3; ++c)
+                                ASSERT_EQ(G.coords()[s][c], W.coords()[s][c]) << g << " " << s;
+                        for (u32 b = 0; b < G.bondCount; ++b)
+                            ASSERT_EQ(G.bonds[b].order, W.bonds[b].order) << g << " " << b;
+                    }
+                    const std::size_t last = cutAt; // 1-based number of the last line kept
+                    const std::string record =
+                        "cut_inside.sdf: record " + std::to_string(k + 1) + " (" + name + "): ";
+                    if (wholeRecord) {
+                        EXPECT_TRUE(Shown(record +
+                                          "its \"$$$$\" line is missing: it ends where the next "
+                                          "molecule begins (line " +
+                                          std::to_string(last + 1) + ")"))
+                            << (headless::Messages().empty() ? "" : headless::Messages()[0]);
+                    } else {
+                        const bool inAtoms = kept < r.atoms;
+                        const int read = inAtoms ? kept : kept - r.atoms;
+                        const int count = inAtoms ? r.atoms : r.bonds;
+                        const std::string where =
+                            kept < 0 ? "before its counts line"
+                                     : "after " + std::to_string(read) + " of its " +
+                                           std::to_string(count) +
+                                           (inAtoms ? " atom lines" : " bond lines");
+                        EXPECT_TRUE(Shown(record + "it is cut " + where +
+                                          " (its last line is line " + std::to_string(last) +
+                                          "): the next molecule begins on line " +
+                                          std::to_string(last + 1) + "; the record was left out"))
+                            << (headless::Messages().empty() ? "" : headless::Messages()[0]);
+                    }
+                    // Only the cut record is named.
+                    EXPECT_EQ(headless::Messages().size(), 1u);
+                    DestroyLayer(L);
+                    ResetLayerInfos(L);
+                    --nbLayer;
                 }
-                const bool inAtoms = kept < r.atoms;
-                const int read = inAtoms ? kept : kept - r.atoms;
-                const int count = inAtoms ? r.atoms : r.bonds;
-                const std::string where = kept < 0 ? "before its counts line"
-                                                   : "after " + std::to_string(read) + " of its " +
-                                                         std::to_string(count) +
-                                                         (inAtoms ? " atom lines" : " bond lines");
-                const std::size_t last = cutAt; // 1-based number of the last line kept
-                EXPECT_TRUE(Shown("cut_inside.sdf: record " + std::to_string(k + 1) + " (" + name +
-                                  "): it is cut " + where + " (its last line is line " +
-                                  std::to_string(last) + "): the next molecule begins on line " +
-                                  std::to_string(last + 1) + "; the record was left out"))
-                    << (headless::Messages().empty() ? "" : headless::Messages()[0]);
-                // Only the cut record is named.
-                EXPECT_FALSE(Shown("record " + std::to_string(k + 2)));
-                DestroyLayer(L);
-                ResetLayerInfos(L);
-                --nbLayer;
             }
         }
     }

@@ -47,6 +47,26 @@ std::string Chains(i16 layer) {
     return s;
 }
 
+// How many messages so far hold the text (a question answered is one message).
+int Count(const std::string &part) {
+    int n = 0;
+    for (const std::string &m : headless::Messages())
+        if (m.find(part) != std::string::npos) ++n;
+    return n;
+}
+
+// The headless record of one case, before the next case resets it: no unforeseen question
+// (or other failure) and no answer left untaken.
+void ExpectCleanRecord(const std::string &what) {
+    EXPECT_TRUE(headless::Failures().empty())
+        << what << ": " << (headless::Failures().empty() ? "" : headless::Failures()[0]);
+    EXPECT_TRUE(headless::PendingAnswers().empty())
+        << what << ": "
+        << (headless::PendingAnswers().empty() ? "" : headless::PendingAnswers()[0]);
+}
+
+constexpr char kDnaQuestion[] = "Treat as DNA?";
+
 class SequenceFileTest : public LoadTest {
   protected:
     i32 LoadFile(const std::string &path) { return LoadPdbLayers(path.c_str(), log_, 0); }
@@ -318,6 +338,113 @@ TEST_F(SequenceFileTest, SequenceFilesWithoutResiduesSayWhy) {
         EXPECT_EQ(Load(c.text, "none.fasta"), 0) << c.what;
         EXPECT_TRUE(Shown(c.message)) << c.what;
         EXPECT_EQ(nbLayer, -1) << c.what;
+        ExpectCleanRecord(c.what);
+    }
+    // A file none of whose sequences gives a residue: each empty one before the last is left
+    // out with its note, and the file is ignored at the last one.
+    ResetAllGlobals();
+    headless::ResetHeadless();
+    headless::SetMessageStream(nullptr);
+    headless::AnswerAlert(2); // "Treat as DNA?" no
+    headless::AnswerAlert(2); // do not open it as text
+    EXPECT_EQ(Load(">e1\n---\n>e2\n\n", "none.fasta"), 0);
+    EXPECT_TRUE(Shown("e1: the sequence has no residue (gaps are not residues). The sequence was "
+                      "left out."));
+    EXPECT_TRUE(Shown("e2: File Ignored: the sequence has no residue"));
+    EXPECT_EQ(nbLayer, -1);
+    ExpectCleanRecord("two empty sequences");
+}
+
+// An empty sequence (a header without residues, or gaps only) first, in the middle or last of
+// a file of three, read as protein or as nucleotides however that was chosen: it is left out
+// with a note that names it, and the other two sequences load, the first of them shown (the
+// load used to stop at the empty sequence, losing every sequence after it, and an empty first
+// sequence loaded nothing). The DNA question is asked once for the file, or not at all.
+TEST_F(SequenceFileTest, AnEmptySequenceIsLeftOutAndTheOthersLoad) {
+    // Translations by hand from the codon table, as the nucleotide tests above check them.
+    const std::string dna1 = "GAATGCTAAAGTGAGCCTAAGGT", dna2 = "GCCGTCTAGAGTAGATTAACAGAT";
+    const std::string noResidue = "e: the sequence has no residue (gaps are not residues). The "
+                                  "sequence was left out.";
+    const std::string noCodon =
+        "e: the nucleotide sequence has no codon to translate (at least three bases other than "
+        "gaps are needed before a stop codon). The sequence was left out.";
+    struct Way {
+        const char *what;
+        std::string s1, s2;      // the two sequences with residues
+        u8 askedFor;             // gLoadRawSeqFlag before the load (2: nucleotides)
+        int answer;              // the answer to "Treat as DNA?" (0: not asked)
+        std::string l1, l2;      // their residues loaded
+        const std::string *note; // the note naming the empty sequence
+    };
+    const Way ways[] = {
+        {"protein", "MKVLAW", "PEPTIDE", 0, 0, "MKVLAW", "PEPTIDE", &noResidue},
+        {"DNA taken as DNA", dna1, dna2, 0, 1, "NAKVSLR", "PSRVD", &noCodon},
+        {"DNA taken as protein", dna1, dna2, 0, 2, dna1, dna2, &noResidue},
+        {"nucleotides asked for", dna1, dna2, 2, 0, "NAKVSLR", "PSRVD", &noCodon},
+    };
+    const struct {
+        const char *what;
+        const char *lines; // the empty sequence's lines after its header
+    } empties[] = {{"a header alone", ""}, {"gaps only", "------\n"}};
+    for (const Way &way : ways) {
+        for (const auto &empty : empties) {
+            for (int at = 0; at < 3; ++at) {
+                const std::string what = std::string(way.what) + ", " + empty.what +
+                                         ", at sequence " + std::to_string(at + 1);
+                SCOPED_TRACE(what);
+                std::vector<std::string> entries = {">s1 first\n" + way.s1 + "\n",
+                                                    ">s2 second\n" + way.s2 + "\n"};
+                entries.insert(entries.begin() + at, std::string(">e empty\n") + empty.lines);
+                std::string text;
+                for (const std::string &e : entries)
+                    text += e;
+                ResetAllGlobals();
+                headless::ResetHeadless();
+                headless::SetMessageStream(nullptr);
+                gLoadRawSeqFlag = way.askedFor;
+                if (way.answer) headless::AnswerAlert(static_cast<i16>(way.answer));
+                ASSERT_EQ(LoadFile(WriteTemp("with_empty.fasta", text)), 2);
+                ASSERT_EQ(nbLayer, 1);
+                EXPECT_STREQ(PDB[0].name, "s1");
+                EXPECT_STREQ(PDB[1].name, "s2");
+                EXPECT_EQ(Letters(0), way.l1);
+                EXPECT_EQ(Letters(1), way.l2);
+                EXPECT_TRUE(Shown(*way.note));
+                EXPECT_FALSE(Shown("File Ignored"));
+                EXPECT_EQ(Count(kDnaQuestion), way.answer ? 1 : 0);
+                for (i16 l = 0; l < 2; ++l) {
+                    EXPECT_FALSE(PDB[l].flags & kLayerRawSequence) << "layer " << l;
+                    EXPECT_EQ((PDB[l].flags & kLayerVisible) != 0, l == 0) << "layer " << l;
+                }
+                ExpectCleanRecord(what);
+            }
+        }
+    }
+}
+
+// One answer to the DNA question for a whole file of forty sequences: asked once, and every
+// sequence read as the answer says (it was asked again for each sequence after a "no", and a
+// later "yes" read the rest as nucleotides beside the protein layers before them).
+TEST_F(SequenceFileTest, TheDnaQuestionIsAskedOncePerFile) {
+    std::string text;
+    for (int k = 0; k < 40; ++k)
+        text += ">cds" + std::to_string(k) + "\nGAATGCTAAAGTGAGCCTAAGGT\n";
+    const std::string path = WriteTemp("forty.fasta", text);
+    for (const int answer : {2, 1}) {
+        const std::string what = answer == 1 ? "taken as DNA" : "taken as protein";
+        SCOPED_TRACE(what);
+        ResetAllGlobals();
+        headless::ResetHeadless();
+        headless::SetMessageStream(nullptr);
+        headless::AnswerAlert(static_cast<i16>(answer));
+        ASSERT_EQ(LoadFile(path), 40);
+        EXPECT_EQ(Count(kDnaQuestion), 1);
+        for (i16 l = 0; l < 40; ++l) {
+            EXPECT_EQ(std::string(PDB[l].name), "cds" + std::to_string(l));
+            EXPECT_EQ(Letters(l), answer == 1 ? "NAKVSLR" : "GAATGCTAAAGTGAGCCTAAGGT")
+                << "layer " << l;
+        }
+        ExpectCleanRecord(what);
     }
 }
 
@@ -366,6 +493,7 @@ TEST_F(SequenceFileTest, TiesBetweenFramesGoToTheLaterFrame) {
         ASSERT_EQ(Load(std::string(">t\n") + c.dna + "\n", "tie.fasta"), 1) << c.dna;
         EXPECT_EQ(Letters(0), c.protein) << c.dna;
         EXPECT_TRUE(Shown("(" + std::to_string(c.shownStart) + ")")) << c.dna;
+        ExpectCleanRecord(c.dna);
     }
 }
 
@@ -440,7 +568,7 @@ TEST_F(SequenceFileTest, SeveralNucleotideSequencesLeaveNoRawSequence) {
             if (way.answer) headless::AnswerAlert(static_cast<i16>(way.answer));
             const i32 n = static_cast<i32>(file.layers.size());
             ASSERT_EQ(LoadFile(Fixture(file.name)), n);
-            EXPECT_TRUE(headless::PendingAnswers().empty());
+            EXPECT_EQ(Count(kDnaQuestion), way.answer ? 1 : 0);
             for (i16 l = 0; l < n; ++l) {
                 EXPECT_STREQ(PDB[l].name, file.layers[l].c_str());
                 EXPECT_FALSE(PDB[l].flags & kLayerRawSequence) << "layer " << l;
@@ -463,6 +591,7 @@ TEST_F(SequenceFileTest, SeveralNucleotideSequencesLeaveNoRawSequence) {
             for (const std::string &name : file.layers)
                 expected.push_back("ORMEXn    " + name);
             EXPECT_EQ(names, expected);
+            ExpectCleanRecord(std::string(file.name) + ", " + way.what);
         }
     }
 }

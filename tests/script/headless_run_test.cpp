@@ -443,4 +443,72 @@ TEST(HeadlessScript, ADamagedRotamerLibraryIsToldAtItsFirstUse) {
     fs::remove_all(home);
 }
 
+// How many times the text stands in the output.
+int Occurrences(const std::string &text, const std::string &part) {
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+// The names and residues of the layers a gapped FASTA file holds ("NAME RESIDUES"), gaps
+// taken out.
+std::vector<std::string> LayersOfGappedFasta(const std::string &text) {
+    std::vector<std::string> layers;
+    for (const std::string &line : Lines(text)) {
+        if (line.rfind('>', 0) == 0)
+            layers.push_back(line.substr(1) + " ");
+        else if (!layers.empty())
+            for (const char c : line)
+                if (c != '-') layers.back() += c;
+    }
+    return layers;
+}
+
+// The script words that read sequences, in a whole run whose questions a replay answers:
+// `open seq` of forty sequences whose letters look like DNA asks the DNA question once (the
+// replay answers "no" once: a second question would be unforeseen and fail the run), `open
+// dna` of a file whose middle sequence is empty asks nothing, `open seq` of one whose first
+// sequence is empty. Each empty sequence is named in a note, and every other sequence is a
+// layer, read as the answer says: the layers saved as a gapped FASTA alignment hold them all.
+// (After a "no" the question came again for each sequence, and an empty sequence stopped the
+// load: every sequence after it was lost.)
+TEST(HeadlessScript, SequenceOpensAskTheDnaQuestionOncePerFileAndLeaveOutEmptySequences) {
+    char tmpl[] = "/tmp/ormex-seqopen-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const fs::path dir = tmpl;
+    const fs::path forty = dir / "forty.fasta", middle = dir / "empty_middle.fasta",
+                   first = dir / "empty_first.fasta", saved = dir / "layers.fasta";
+    std::vector<std::string> want;
+    {
+        std::ofstream out(forty);
+        for (int k = 0; k < 40; ++k) {
+            out << ">cds" << k << "\nGAATGCTAAAGTGAGCCTAAGGT\n";
+            want.push_back("cds" + std::to_string(k) + " GAATGCTAAAGTGAGCCTAAGGT");
+        }
+    }
+    // The translations as the nucleotide tests of the model check them.
+    std::ofstream(middle) << ">n1\nGAATGCTAAAGTGAGCCTAAGGT\n>e2\n>n2\nGCCGTCTAGAGTAGATTAACAGAT\n";
+    std::ofstream(first) << ">e1\n------\n>p1\nMKVLAW\n>p2\nPEPTIDE\n";
+    for (const char *layer : {"n1 NAKVSLR", "n2 PSRVD", "p1 MKVLAW", "p2 PEPTIDE"})
+        want.push_back(layer);
+    const fs::path script = dir / "sequences.txt";
+    std::ofstream(script) << "please do\nopen seq \"" << forty.string() << "\";\nopen dna \""
+                          << middle.string() << "\";\nopen seq \"" << first.string()
+                          << "\";\nsave fasta alignment as \"" << saved.string()
+                          << "\";\nthank you\n";
+    std::ofstream(dir / "answers.replay") << "answer alert 2\n";
+    const Result r = RunHeadless(script, "--replay '" + (dir / "answers.replay").string() + "' ");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(Occurrences(r.out, "Treat as DNA?"), 1) << r.out;
+    EXPECT_EQ(Occurrences(r.out, "e2: the nucleotide sequence has no codon to translate"), 1)
+        << r.out;
+    EXPECT_EQ(Occurrences(r.out, "e1: the sequence has no residue (gaps are not residues). The "
+                                 "sequence was left out."),
+              1)
+        << r.out;
+    EXPECT_EQ(LayersOfGappedFasta(ormex::ReadFile(saved)), want);
+    fs::remove_all(dir);
+}
+
 } // namespace
