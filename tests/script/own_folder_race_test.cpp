@@ -262,8 +262,8 @@ class OwnFolderRaceTest : public ScriptTest, public ::testing::WithParamInterfac
         bool all = true;
         for (const char *name : names) {
             struct stat st {};
-            all = all && fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                  S_ISREG(st.st_mode);
+            all =
+                all && fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
         }
         if (result == 0 && !AnyWriteFailed() && all) {
             ++*landed;
