@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "app/files.h"
 #include "app/map_window.h"
 #include "app/menus.h"
@@ -89,20 +91,10 @@ void InitRecentFiles() {
     gLastFileOpenvRefNum = 0;
 }
 
-std::string LoadRecentFilesAtStart(const char *path) {
-    if (!path || !path[0]) return "";
-    const OwnFileCheck own = CheckOwnFile(path);
-    if (own.usable) {
-        LoadRecentFilesNames(path);
-        return "";
-    }
-    return "The list of recent files " + PathForNote(path) + " is left as it is: " + own.reason +
-           ". It is neither read nor written in this run.";
-}
+namespace {
 
-u32 LoadRecentFilesNames(const char *path) {
-    if (!path) path = gPathAndFilename;
-    FILE *f = OpenRegularFile(path);
+// Reads the entries of the list from f (open at its start): 0, or 1 when f is null.
+u32 LoadRecentFilesFrom(FILE *f) {
     if (!f) return 1;
     if (std::fgetc(f) != 'M') {
         std::fclose(f);
@@ -132,6 +124,32 @@ u32 LoadRecentFilesNames(const char *path) {
     }
     std::fclose(f);
     return 0;
+}
+
+// The program's own list at path, read from the very file the rule looks at (through the
+// descriptor of the folder it was found in, never the path again): 0 when read, 1 when it
+// is refused (*own says why), missing or cannot be opened.
+u32 LoadOwnRecentFiles(const std::string &path, OwnFileCheck *own) {
+    const int fd = OpenOwnFileToRead(path, own);
+    FILE *f = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+    if (!f && fd >= 0) close(fd);
+    return LoadRecentFilesFrom(f);
+}
+
+} // namespace
+
+std::string LoadRecentFilesAtStart(const char *path) {
+    if (!path || !path[0]) return "";
+    OwnFileCheck own;
+    LoadOwnRecentFiles(path, &own);
+    if (own.usable) return "";
+    return "The list of recent files " + PathForNote(path) + " is left as it is: " + own.reason +
+           ". It is neither read nor written in this run.";
+}
+
+u32 LoadRecentFilesNames(const char *path) {
+    if (!path) path = gPathAndFilename;
+    return LoadRecentFilesFrom(OpenRegularFile(path));
 }
 
 void UpdateRecentFilesNames() {
@@ -181,7 +199,8 @@ u32 SaveRecentFilesNames(const char *path) {
     std::memcpy(mine, gRecentFiles, sizeof mine);
     for (RecentFileEntry &e : gRecentFiles)
         ClearSlot(e);
-    bool read = LoadRecentFilesNames(target.c_str()) == 0;
+    OwnFileCheck own;
+    bool read = LoadOwnRecentFiles(target, &own) == 0;
     if (read) {
         read = false;
         for (int i = 0; i < kRecentShown; ++i)
@@ -211,7 +230,7 @@ u32 SaveRecentFilesNames(const char *path) {
     // A list that is already the file's text is not written again (no staged copy, no flush).
     std::string onDisk;
     const u32 written =
-        (ReadWholeFile(target.c_str(), onDisk) && onDisk == text) ||
+        (ReadOwnFile(target, &onDisk, text.size() + 1, &own) && onDisk == text) ||
                 ReplaceOwnFile(target,
                                [&text](int fd, const std::string &) {
                                    return WriteAllToFd(fd, text.data(), text.size());

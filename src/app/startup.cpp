@@ -331,6 +331,13 @@ InstallCheck CheckInstallation(const RunFolders &folders) {
     }
     SetFolderPath(kFolderUsrStuff, usr.c_str());
     gUsrStuffParID = kFolderUsrStuff;
+    // The files of usrstuff the program reads under names of its own and never writes are
+    // read as its own files are: the very file the rule looks at, in the folder reached along
+    // links of the running user or root only (a run as root in a user's home reads none of
+    // root's files through a link the user put on the way).
+    for (const char *name :
+         {"atm_radius.txt", "customcolor.txt", "constraints.txt", "angles.txt", "prosite.dat"})
+        KeepOwnFileBound(usr + "/" + name);
     SetFolderPath(kFolderMatrix, (usr + "/matrix").c_str());
     gMatrixParID = kFolderMatrix;
     SetFolderPath(kFolderStuff, stuff.c_str());

@@ -417,7 +417,8 @@ DocumentProblem ExpandGzipFile(const char *gzPath, const char *name, u32 where, 
     // signal are heard between two blocks (the bar follows the packed bytes read).
     LongJob job(29);
     // The expanded copy is the program's own file (a name it made in one of its folders): it
-    // is written only where the program may replace it (ReplaceOwnFile).
+    // is written only where the program may replace it (ReplaceOwnFile), and opened next by
+    // its path in the folder it was written in.
     std::string stageWhy;
     const bool ok = ReplaceOwnFile(
         gPathAndFilename,
@@ -448,7 +449,7 @@ DocumentProblem ExpandGzipFile(const char *gzPath, const char *name, u32 where, 
             in = nullptr;
             return problem == DocumentProblem::kNone;
         },
-        &stageWhy);
+        &stageWhy, true);
     job.End();
     if (!ok && problem == DocumentProblem::kNone) {
         // The temporary file could not be made or put in place, or the rule of the program's

@@ -520,8 +520,18 @@ u16 AddToLoopDB(i16 layer) {
     unsigned long chains = 0;
     long longest = 0;
     if (look == FileLook::kFound) {
-        if (!ReadWholeFile(path.c_str(), old) || old.size() < 37 ||
-            old.compare(0, 8, "#loop_DB") != 0 || old[36] != '\n') {
+        // The collection is read from the very file the rule of the program's own files looks
+        // at, through its folder's descriptor: a file the rule refuses is neither read nor
+        // written.
+        OwnFileCheck own;
+        const bool read = ReadOwnFile(path, &old, static_cast<std::size_t>(-1), &own);
+        if (!own.usable) {
+            ReportFailedWrite(FileNote("Cannot write the loop collection", path,
+                                       own.reason + "; nothing was added")
+                                  .c_str());
+            return 1;
+        }
+        if (!read || old.size() < 37 || old.compare(0, 8, "#loop_DB") != 0 || old[36] != '\n') {
             ShowMessage(("The loop collection " + path +
                          " is damaged (its first line is no \"#loop_DB\" line): nothing was added.")
                             .c_str(),

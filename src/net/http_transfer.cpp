@@ -16,6 +16,7 @@
 #include "core/write_failures.h"
 #include "net/transfer_guard.h"
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 #include "settings/settings.h"
 
 namespace ormex {
@@ -138,7 +139,7 @@ struct CurlApi {
     curl_mime *(*mime_init)(CURL *);
     curl_mimepart *(*mime_addpart)(curl_mime *);
     CURLcode (*mime_name)(curl_mimepart *, const char *);
-    CURLcode (*mime_filedata)(curl_mimepart *, const char *);
+    CURLcode (*mime_filename)(curl_mimepart *, const char *);
     CURLcode (*mime_type)(curl_mimepart *, const char *);
     CURLcode (*mime_data)(curl_mimepart *, const char *, size_t);
     void (*mime_free)(curl_mime *);
@@ -163,7 +164,7 @@ CurlApi LoadCurl() {
                        Find(lib, "curl_mime_init", &api.mime_init) &&
                        Find(lib, "curl_mime_addpart", &api.mime_addpart) &&
                        Find(lib, "curl_mime_name", &api.mime_name) &&
-                       Find(lib, "curl_mime_filedata", &api.mime_filedata) &&
+                       Find(lib, "curl_mime_filename", &api.mime_filename) &&
                        Find(lib, "curl_mime_type", &api.mime_type) &&
                        Find(lib, "curl_mime_data", &api.mime_data) &&
                        Find(lib, "curl_mime_free", &api.mime_free);
@@ -232,7 +233,19 @@ HttpOutcome Perform(const HttpRequest &request, CURL *curl, SinkWriter write, vo
             curl_mimepart *p = api.mime_addpart(mime.get());
             api.mime_name(p, part.name.c_str());
             if (!part.filePath.empty()) {
-                api.mime_filedata(p, part.filePath.c_str());
+                // The program reads the file itself (the library would open the path again):
+                // a name of one of its folders is reached as it stored it there
+                // (platform/beneath.h); the library copies the bytes.
+                std::string data, why;
+                if (!ReadRegularFile(part.filePath, &data, static_cast<std::size_t>(-1), &why)) {
+                    out.detail = FileNote("Cannot send", part.filePath, why);
+                    ShowMessage(out.detail.c_str(), 0);
+                    return out;
+                }
+                api.mime_data(p, data.data(), data.size());
+                const std::size_t slash = part.filePath.rfind('/');
+                api.mime_filename(
+                    p, part.filePath.substr(slash == std::string::npos ? 0 : slash + 1).c_str());
                 api.mime_type(p, "text/text");
             } else {
                 api.mime_data(p, part.value.c_str(), part.value.size());
@@ -322,6 +335,9 @@ HttpOutcome HttpToFile(const HttpRequest &request, const std::string &path) {
         out.result = kHttpNotStarted;
         refuse(SystemReason(errno));
     }
+    // The callers open the stored file by its path: it is reached in the folder it was stored
+    // in, along the program's own way there, never along a link put on the way since.
+    if (out.result == kHttpDone) target.KeepStoredNameBound();
     return out;
 }
 

@@ -516,14 +516,16 @@ std::string UsrStuffPath(const std::string &name) {
 // The project file of a submission is named by the program (usrstuff and the title): it is
 // written as the program's own file (ReplaceOwnFile: only where the program may replace it,
 // and, new in another user's usrstuff of a run as root, that user's), the layers by
-// `writeLayers` into the staged file whose path it is given. Otherwise the run says which
+// `writeLayers` into the staged file whose path it is given, and sent from the folder it was
+// written in (its name kept bound there). Otherwise the run says which
 // file and why, and nothing is written or sent; false then, and when a layer could not be
 // written (the writer said why).
 bool WriteProjectFile(const std::string &path,
                       const std::function<bool(const char *)> &writeLayers) {
     std::string why;
     if (ReplaceOwnFile(
-            path, [&](int, const std::string &temp) { return writeLayers(temp.c_str()); }, &why))
+            path, [&](int, const std::string &temp) { return writeLayers(temp.c_str()); }, &why,
+            true))
         return true;
     if (!why.empty())
         ReportFailedWrite(

@@ -423,6 +423,8 @@ i32 ConnectToServer(SocketInfo *server, char *request, u8, u8 expectNotice, u8 *
         ReportFailedWrite(FileNote("Cannot create temp. file for", target, errno).c_str());
         return 1;
     }
+    // The reply is opened by its path next: it is reached in the folder it was stored in.
+    file.KeepStoredNameBound();
     return 0;
 }
 

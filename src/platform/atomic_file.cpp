@@ -256,7 +256,8 @@ bool FollowLink(std::string *path) {
 
 std::string ResolveWriteTarget(const std::string &path) {
     // A name bound beneath its folder is resolved there, by the opener, never by its path.
-    int root = -1, error = 0;
+    OwnedFd root;
+    int error = 0;
     std::string relative;
     if (FindFolderBound(path, &root, &relative, &error)) return path;
     // The system says first whether the chain of links resolves: a loop, or more links than
@@ -290,6 +291,7 @@ void SplitPath(const std::string &path, std::string *folder, std::string *name) 
 
 bool AtomicFile::Open(const std::string &requested) {
     Abandon();
+    ownInside_.clear();
     // On failure errno says why (the message that names the file gives it as the reason).
     if (requested.empty()) {
         errno = ENOENT;
@@ -297,15 +299,16 @@ bool AtomicFile::Open(const std::string &requested) {
     }
     // A name bound beneath its folder is found there, one step at a time, and staged beside
     // the file it leads to through the descriptor of that file's folder.
-    int root = -1, error = 0;
+    OwnedFd root;
+    int error = 0;
     std::string relative;
     if (FindFolderBound(requested, &root, &relative, &error)) {
-        if (root < 0) {
+        if (root.Get() < 0) {
             errno = error;
             return false;
         }
         PlaceBeneath place;
-        if (!ResolveBeneath(root, relative, &place)) return false;
+        if (!ResolveBeneath(root.Get(), relative, &place)) return false;
         return OpenIn(std::move(place.folder), place.name, requested, "");
     }
     const std::string target = ResolveWriteTarget(requested);
@@ -627,8 +630,11 @@ std::string OwnFolderOf(const std::string &path) {
     return folder;
 }
 
-// What the program's own file at path is, and where it lies when inside its folder (*place).
-OwnFileCheck LookAtOwnFile(const std::string &path, PlaceBeneath *place) {
+// What the program's own file at path is, and where it lies (*place: the folder that holds
+// it, open, and its name there), inside its folder or, along the running user's own links,
+// outside it; *reached (when given) the path of that file (path itself inside the folder).
+OwnFileCheck LookAtOwnFile(const std::string &path, PlaceBeneath *place,
+                           std::string *reached = nullptr) {
     OwnFileCheck check;
     std::string folder, name;
     SplitPath(path, &folder, &name);
@@ -641,9 +647,10 @@ OwnFileCheck LookAtOwnFile(const std::string &path, PlaceBeneath *place) {
     // The folder itself is reached only along links of the running user or root: a run as
     // root never follows a user's link to a folder the user could not write.
     std::string folderProblem;
-    const OwnedFd root(OpenOwnFolder(folder, &folderProblem));
+    OwnedFd root(OpenOwnFolder(folder, &folderProblem));
     if (root.Get() < 0) return refuse(folderProblem);
     const uid_t me = geteuid();
+    if (reached) *reached = path;
     if (ResolveBeneath(root.Get(), name, place)) {
         check.inside = true;
         struct stat st {};
@@ -662,20 +669,47 @@ OwnFileCheck LookAtOwnFile(const std::string &path, PlaceBeneath *place) {
         return check;
     }
     if (errno != EXDEV) return refuse(std::strerror(errno));
-    // A link that leads out of the folder: followed only along the running user's own links.
-    std::string current = path;
+    // A link that leads out of the folder: followed only along the running user's own links,
+    // each read through its descriptor in the folder that holds it (the folder checked, then
+    // each folder a link leads into, reached as the program's own folders are), never by the
+    // path again.
+    OwnedFd here(std::move(root));
+    std::string herePath = folder, leaf = name, current = path;
+    bool folderMissing = false;
     for (int hops = 0;; ++hops) {
+        const OwnedFd link(openat(here.Get(), leaf.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         struct stat st {};
-        if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        if (link.Get() < 0) {
+            if (errno != ENOENT) return refuse(std::strerror(errno));
+            break;
+        }
+        if (fstat(link.Get(), &st) != 0) return refuse(std::strerror(errno));
+        if (!S_ISLNK(st.st_mode)) break;
         if (hops >= kMaxLinks) return refuse(std::strerror(ELOOP));
         if (st.st_uid != me)
             return refuse("it leads out of the folder " + folder + " through the link " + current +
                           ", which is not the running user's own");
-        if (!FollowLink(&current)) return refuse(std::strerror(errno));
+        int counted = 0;
+        std::string text;
+        if (!ReadLinkToFollow(link.Get(), &counted, &text)) return refuse(std::strerror(errno));
+        current = text[0] == '/' ? text : herePath + "/" + text;
+        SplitPath(current, &herePath, &leaf);
+        if (leaf.empty()) return refuse(std::strerror(EISDIR));
+        FolderWay way = WalkToOwnFolder(herePath);
+        if (!way.refusedLink.empty())
+            return refuse("it leads out of the folder " + folder + " through the link " +
+                          way.refusedLink + ", which is not the running user's own");
+        if (way.error != 0) return refuse(std::strerror(way.error));
+        if (!way.missing.empty()) {
+            folderMissing = true;
+            break;
+        }
+        here = std::move(way.reached);
     }
     const std::string leads = "it leads to " + current + ", outside the folder " + folder;
+    if (folderMissing) return refuse(leads + ", into a folder that is not the running user's own");
     struct stat st {};
-    if (stat(current.c_str(), &st) == 0) {
+    if (fstatat(here.Get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         check.exists = true;
         if (!S_ISREG(st.st_mode))
             return refuse(leads + ", to something that is not a regular file");
@@ -684,9 +718,12 @@ OwnFileCheck LookAtOwnFile(const std::string &path, PlaceBeneath *place) {
         check.mine = true;
     } else if (errno != ENOENT) {
         return refuse(std::strerror(errno));
-    } else if (stat(OwnFolderOf(current).c_str(), &st) != 0 || st.st_uid != me) {
+    } else if (fstat(here.Get(), &st) != 0 || st.st_uid != me) {
         return refuse(leads + ", into a folder that is not the running user's own");
     }
+    place->folder = std::move(here);
+    place->name = leaf;
+    if (reached) *reached = current;
     check.usable = true;
     return check;
 }
@@ -698,30 +735,111 @@ OwnFileCheck CheckOwnFile(const std::string &path) {
     return LookAtOwnFile(path, &place);
 }
 
+int OpenOwnFileToRead(const std::string &path, OwnFileCheck *check) {
+    PlaceBeneath place;
+    *check = LookAtOwnFile(path, &place);
+    const auto refuse = [check](const std::string &reason) {
+        check->usable = false;
+        check->reason = reason;
+        errno = EPERM;
+        return -1;
+    };
+    if (!check->usable) {
+        errno = EPERM;
+        return -1;
+    }
+    if (!check->exists) {
+        errno = ENOENT;
+        return -1;
+    }
+    // The file the look found, opened in the folder it was found in; what the descriptor
+    // reaches is looked at again, so that a file put at the name meanwhile is not read.
+    OwnedFd fd(openat(place.folder.Get(), place.name.c_str(),
+                      O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.Get() < 0) {
+        if (errno == ENOENT) {
+            check->exists = false;
+            return -1;
+        }
+        if (errno == ELOOP) return refuse("it changed while it was looked at");
+        return -1;
+    }
+    struct stat st {};
+    if (fstat(fd.Get(), &st) != 0) return -1;
+    const uid_t me = geteuid();
+    if (S_ISDIR(st.st_mode)) return refuse("it is a folder");
+    if (!S_ISREG(st.st_mode)) return refuse("it is not a regular file");
+    if (st.st_nlink > 1 && st.st_uid != me)
+        return refuse("it has other links and is not the running user's own file");
+    if (!check->inside && st.st_uid != me) return refuse("it changed while it was looked at");
+    check->mine = st.st_uid == me;
+    const int flags = fcntl(fd.Get(), F_GETFL);
+    if (flags >= 0) fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK);
+    return fd.Release();
+}
+
+bool ReadOwnFile(const std::string &path, std::string *out, std::size_t maxBytes,
+                 OwnFileCheck *check, std::string *why) {
+    out->clear();
+    const OwnedFd fd(OpenOwnFileToRead(path, check));
+    if (fd.Get() < 0) {
+        if (why) *why = !check->usable ? check->reason : std::string(std::strerror(errno));
+        return false;
+    }
+    char block[65536];
+    for (;;) {
+        const ssize_t n = read(fd.Get(), block, sizeof block);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            if (why) *why = std::strerror(errno);
+            return false;
+        }
+        if (n == 0) return true;
+        out->append(block, static_cast<std::size_t>(n));
+        if (out->size() > maxBytes) {
+            if (why) *why = "it holds more than " + std::to_string(maxBytes) + " bytes";
+            errno = EFBIG;
+            return false;
+        }
+    }
+}
+
 bool AtomicFile::OpenOwn(const std::string &path, std::string *why) {
     Abandon();
     PlaceBeneath place;
-    const OwnFileCheck check = LookAtOwnFile(path, &place);
+    std::string reached;
+    const OwnFileCheck check = LookAtOwnFile(path, &place, &reached);
     if (!check.usable) {
         if (why) *why = check.reason;
         errno = EPERM;
         return false;
     }
     KeepToOwnFiles();
-    // Inside its folder the file is staged where it was found, through that folder's
-    // descriptor; a file outside it is the running user's own, reached by its links.
-    const bool opened =
-        check.inside ? OpenIn(std::move(place.folder), place.name, path, "") : Open(path);
+    // The file is staged where the look found it, through the descriptor of the folder that
+    // holds it (inside its folder, or the running user's own file a link of theirs leads to).
+    const bool opened = OpenIn(std::move(place.folder), place.name, reached, "");
     if (!opened && why) *why = std::strerror(errno);
+    ownInside_ = opened && check.inside ? path : std::string();
     return opened;
 }
 
-bool ReplaceOwnFile(const std::string &path, const TempFileWriter &writer, std::string *why) {
+void AtomicFile::KeepStoredNameBound() const {
+    if (!committed_ || ownInside_.empty()) return;
+    std::string folder, name;
+    SplitPath(ownInside_, &folder, &name);
+    KeepNameBound(folder, name);
+}
+
+bool ReplaceOwnFile(const std::string &path, const TempFileWriter &writer, std::string *why,
+                    bool keepBound) {
     if (!writer) return false;
     AtomicFile file;
     if (!file.OpenOwn(path, why)) return false;
     if (!FillTemporaryFile(file, path, writer)) return false;
-    if (file.Commit()) return true;
+    if (file.Commit()) {
+        if (keepBound) file.KeepStoredNameBound();
+        return true;
+    }
     if (why) *why = std::strerror(errno);
     return false;
 }
@@ -877,7 +995,10 @@ FolderLock::FolderLock(const std::string &fileInFolder) {
     const std::size_t slash = target.rfind('/');
     const std::string folder =
         slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-    fd_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // The folder is reached as the program's own folders are, never along a link of another
+    // user; a folder that cannot be reached so is not locked (the caller goes on without).
+    const OwnedFd reached(OpenOwnFolder(folder));
+    fd_ = reached.Get() < 0 ? -1 : openat(reached.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd_ < 0) return;
     // The wait is measured on the clock, not counted in pauses: on a loaded machine a pause
     // lasts longer than asked.

@@ -84,6 +84,11 @@ class AtomicFile {
     // (when given) saying why in words, errno EPERM for a refusal of the rule, else the
     // system's reason.
     bool OpenOwn(const std::string &path, std::string *why = nullptr);
+    // After a Commit of a file OpenOwn found inside its folder: keeps its path bound beneath
+    // that folder for the rest of the run (KeepNameBound, platform/beneath.h), so that the
+    // program, which opens what it stored by the path, reaches the folder it stored it in as
+    // its own folders are reached, never along a link put on the way since. Nothing otherwise.
+    void KeepStoredNameBound() const;
 
   private:
     bool PutInPlace(bool replace);
@@ -101,6 +106,7 @@ class AtomicFile {
     bool flushed_ = false;
     bool committed_ = false;
     bool ownRule_ = false;
+    std::string ownInside_; // the path OpenOwn found inside its folder
 };
 
 // Fills the temporary file through its descriptor or its path (the writer returns false on
@@ -185,12 +191,27 @@ struct OwnFileCheck {
     std::string reason;  // why it is not usable ("it is a folder", "it leads to ...")
 };
 OwnFileCheck CheckOwnFile(const std::string &path);
+// Opens the program's own file at path for reading: the very file the check looked at,
+// opened through the descriptor of the folder it was found in (a link put at its name
+// meanwhile is not followed) and looked at again through the new descriptor, so that what is
+// read is what was checked. The descriptor (O_RDONLY), or -1 with *check saying why: errno
+// EPERM when the rule refuses it (check->usable false, check->reason in words), ENOENT when
+// there is none (check->exists false), else the system's reason.
+int OpenOwnFileToRead(const std::string &path, OwnFileCheck *check);
+// Reads the whole of the program's own file at path (OpenOwnFileToRead) into *out: false when
+// it is refused, missing or cannot be read, or holds more than maxBytes bytes (*why, when
+// given, says why in words).
+bool ReadOwnFile(const std::string &path, std::string *out, std::size_t maxBytes,
+                 OwnFileCheck *check, std::string *why = nullptr);
 // Replaces the program's own file at path as ReplaceFileAtomically does, a file inside its
 // folder staged through the descriptor of the folder it was found in. A file CheckOwnFile
 // does not let it use is not touched: false with errno EPERM. *why (when given) says in
 // words why the file could not be staged or put in place (a writer's failure is its own).
+// With keepBound, the file put in place inside its folder is kept bound beneath it for the
+// rest of the run (AtomicFile::KeepStoredNameBound): a file the program opens by its path
+// once stored (an expanded copy).
 bool ReplaceOwnFile(const std::string &path, const TempFileWriter &writer,
-                    std::string *why = nullptr);
+                    std::string *why = nullptr, bool keepBound = false);
 // Makes the program's own file `name` (one component) in the folder open as `folder` (reached
 // as the program's own folders are, OpenOwnFolder), never in place of anything: it is staged
 // beside the name through that descriptor, filled by writer, and renamed to the name only

@@ -1,5 +1,7 @@
 // Opening a name given inside a folder without leaving the folder (see beneath.h).
 #include "platform/beneath.h"
+#include "platform/atomic_file.h"
+#include "platform/own_folder.h"
 
 #include <cerrno>
 #include <cstring>
@@ -214,6 +216,12 @@ struct BoundName {
     std::string relative;
     int rootFd; // -1 when the folder could not be opened
     int error;
+    // For a name kept bound for the run (KeepNameBound): the folder's path, walked again at
+    // each open as the program's own folders are; empty for a folder held open.
+    std::string walkedFolder;
+    // A file of the program's own read under the rule of its own files (KeepOwnFileBound):
+    // its whole path; FindFolderBound passes it over.
+    std::string ownFile;
 };
 std::vector<BoundName> &BoundNames() {
     static std::vector<BoundName> names;
@@ -231,12 +239,31 @@ std::string NormalForm(const std::string &path) {
     return normal;
 }
 
+// The folder of own-folder walks, opened as OpenOwnFolder does; -1 with errno, EXDEV for a
+// link of another user on the way (said as a way that leaves the folder).
+int WalkOwnFolder(const std::string &folder) {
+    const int fd = OpenOwnFolder(folder.empty() ? "/" : folder);
+    if (fd < 0 && errno == EPERM) errno = EXDEV;
+    return fd;
+}
+
 } // namespace
 
 FolderBoundName::FolderBoundName(const std::string &folder, const std::string &relative)
     : path_(folder + "/" + relative), id_(gNextBoundId++) {
-    const int fd = open(folder.empty() ? "/" : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    BoundNames().push_back({id_, NormalForm(path_), relative, fd, fd < 0 ? errno : 0});
+    const int fd = WalkOwnFolder(folder);
+    Register(relative, fd, fd >= 0 ? 0 : errno);
+}
+
+FolderBoundName::FolderBoundName(const std::string &folder, const std::string &relative,
+                                 OwnedFd folderFd, int error)
+    : path_(folder + "/" + relative), id_(gNextBoundId++) {
+    const int fd = folderFd.Release();
+    Register(relative, fd, fd >= 0 ? 0 : (error != 0 ? error : ENOENT));
+}
+
+void FolderBoundName::Register(const std::string &relative, int fd, int error) {
+    BoundNames().push_back({id_, NormalForm(path_), relative, fd, error, "", ""});
 }
 
 FolderBoundName::~FolderBoundName() {
@@ -249,30 +276,78 @@ FolderBoundName::~FolderBoundName() {
     }
 }
 
-bool FindFolderBound(const std::string &path, int *rootFd, std::string *relative, int *error) {
+void KeepNameBound(const std::string &folder, const std::string &name) {
+    auto &names = BoundNames();
+    const std::string key = NormalForm(folder + "/" + name);
+    for (auto it = names.begin(); it != names.end(); ++it)
+        if (it->walkedFolder.size() > 0 && it->key == key) {
+            names.erase(it);
+            break;
+        }
+    // Before the names bound for a statement, which are more particular and go first.
+    names.insert(names.begin(), {0, key, name, -1, 0, folder.empty() ? "/" : folder, ""});
+}
+
+void KeepOwnFileBound(const std::string &path) {
+    auto &names = BoundNames();
+    const std::string key = NormalForm(path);
+    for (const BoundName &n : names)
+        if (!n.ownFile.empty() && n.key == key) return;
+    names.insert(names.begin(), {0, key, "", -1, 0, "", path});
+}
+
+bool FindFolderBound(const std::string &path, OwnedFd *root, std::string *relative, int *error) {
     const auto &names = BoundNames();
     if (names.empty() || path.empty()) return false;
     const std::string key = NormalForm(path);
     for (auto it = names.rbegin(); it != names.rend(); ++it) {
-        if (it->key != key) continue;
-        *rootFd = it->rootFd;
+        if (it->key != key || !it->ownFile.empty()) continue;
         *relative = it->relative;
         *error = it->error;
+        if (!it->walkedFolder.empty()) {
+            root->Reset(WalkOwnFolder(it->walkedFolder));
+            *error = root->Get() >= 0 ? 0 : errno;
+        } else {
+            root->Reset(it->rootFd >= 0 ? Duplicate(it->rootFd) : -1);
+            if (it->rootFd >= 0 && root->Get() < 0) *error = errno;
+        }
         return true;
     }
     return false;
 }
 
+namespace {
+// The program's own file read under the rule of its own files that path names, "" when none
+// (a name bound for a statement goes first).
+std::string OwnFileBound(const std::string &path) {
+    const auto &names = BoundNames();
+    if (names.empty() || path.empty()) return "";
+    const std::string key = NormalForm(path);
+    for (auto it = names.rbegin(); it != names.rend(); ++it)
+        if (it->key == key) return it->ownFile;
+    return "";
+}
+} // namespace
+
 int OpenNamedFile(const std::string &path, int flags, mode_t mode) {
-    int root = -1, error = 0;
+    if ((flags & O_ACCMODE) == O_RDONLY && !(flags & (O_CREAT | O_TRUNC))) {
+        if (const std::string own = OwnFileBound(path); !own.empty()) {
+            OwnFileCheck check;
+            const int fd = OpenOwnFileToRead(own, &check);
+            if (fd < 0 && !check.usable) errno = EPERM;
+            return fd;
+        }
+    }
+    OwnedFd root;
+    int error = 0;
     std::string relative;
     if (!FindFolderBound(path, &root, &relative, &error))
         return open(path.c_str(), flags | O_CLOEXEC, mode);
-    if (root < 0) {
+    if (root.Get() < 0) {
         errno = error;
         return -1;
     }
-    return OpenBeneath(root, relative, flags, mode);
+    return OpenBeneath(root.Get(), relative, flags, mode);
 }
 
 } // namespace ormex

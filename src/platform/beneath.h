@@ -82,12 +82,18 @@ bool ReadLinkToFollow(int link, int *links, std::string *text);
 
 // A name given inside a folder, bound beneath it while this object lives: each open of its
 // path (folder + "/" + relative, compared in its absolute, normal form) by OpenNamedFile or
-// by AtomicFile resolves `relative` beneath a descriptor of the folder taken now. The folder's
-// own path is followed as it is (the installation's folder, wherever it is). A folder that
-// cannot be opened makes every open of the name fail with its reason.
+// by AtomicFile resolves `relative` beneath a descriptor of the folder taken now. The folder
+// is reached as the program's own folders are (OpenOwnFolder, platform/own_folder.h: a link
+// of the running user or root is followed, a link of another user never), or handed over
+// already open by the caller that checked it, so that the folder checked is the folder used.
+// A folder that cannot be opened makes every open of the name fail with its reason.
 class FolderBoundName {
   public:
     FolderBoundName(const std::string &folder, const std::string &relative);
+    // The folder the caller opened (an O_PATH descriptor, taken over); -1 with the error every
+    // open of the name then fails with.
+    FolderBoundName(const std::string &folder, const std::string &relative, OwnedFd folderFd,
+                    int error);
     ~FolderBoundName();
     FolderBoundName(const FolderBoundName &) = delete;
     FolderBoundName &operator=(const FolderBoundName &) = delete;
@@ -95,13 +101,26 @@ class FolderBoundName {
     const std::string &Path() const { return path_; }
 
   private:
+    void Register(const std::string &relative, int fd, int error);
+
     std::string path_;
     long id_;
 };
 
-// Whether path is a name bound beneath its folder: then *rootFd is the folder's descriptor
-// (-1, with *error, when it could not be opened) and *relative the name inside it.
-bool FindFolderBound(const std::string &path, int *rootFd, std::string *relative, int *error);
+// Binds the file `name` (one component) of the folder, known as folder + "/" + name, for the
+// rest of the run: the program's own file it has just stored there (a download, a reply of a
+// server) or a script of its scripts folder, which the program then opens by its path. Each
+// open of the path (OpenNamedFile, AtomicFile) walks to the folder again as the program's own
+// folders are reached (never along a link of another user: a way that meets one is refused as
+// one that leaves its folder, EXDEV) and resolves the name beneath the descriptor the walk gave,
+// whatever was put on the path's way meanwhile. An earlier binding of the same path is
+// replaced; a name bound for a statement (FolderBoundName) goes before it.
+void KeepNameBound(const std::string &folder, const std::string &name);
+
+// Whether path is a name bound beneath its folder: then *root is a descriptor of the folder,
+// the caller's own (-1, with *error, when it could not be opened), and *relative the name
+// inside it.
+bool FindFolderBound(const std::string &path, OwnedFd *root, std::string *relative, int *error);
 // open(path, flags, mode), or, when path is a name bound beneath its folder, OpenBeneath of it
 // (O_CLOEXEC added). -1 with errno.
 int OpenNamedFile(const std::string &path, int flags, mode_t mode = 0);

@@ -56,6 +56,15 @@ bool MakeOwnFolder(const std::string &path, mode_t mode, std::string *why,
 // in its place before it was opened) is left as it is. False with errno when a change failed.
 bool GiveToFolderOwner(int parentFd, int madeFd);
 
+// Keeps the program's own file at path (one it reads under a name of its own and never writes:
+// the element radii, the custom colours, the loop constraints of usrstuff) bound for the rest
+// of the run: each open of the path for reading (OpenNamedFile, platform/beneath.h, and so
+// every reader of core/fileutil.h) reads the very file the rule of the program's own files
+// looks at (OpenOwnFileToRead, platform/atomic_file.h: its folder reached along links of the
+// running user or root only, the file found beneath it or through the running user's own
+// links), never the path again. A file the rule refuses does not open (EPERM).
+void KeepOwnFileBound(const std::string &path);
+
 // What a name of this mode is, in words for a note: "a folder", "a link", "a named pipe",
 // "a device", "a socket", "a file", else "not a regular file".
 std::string KindInWords(mode_t mode);

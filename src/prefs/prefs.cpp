@@ -701,11 +701,18 @@ u32 DoSavePrefs(const char *path) {
         errno = EINTR;
         return kSaveStoppedByQuitSignal;
     }
+    // The program's own file is read as it was at start: the very file the rule looks at,
+    // through its folder's descriptor.
     std::string onDisk;
     std::vector<std::string> diskUnits;
     std::vector<std::string> merged = units;
-    if (ReadWholeFile(path, onDisk, static_cast<std::size_t>(kMaxFileSize)) &&
-        SplitLikeUnits(onDisk, units, &diskUnits) && gBaselineUnits.size() == units.size()) {
+    OwnFileCheck own;
+    const bool read = IsOwnFile(path)
+                          ? ReadOwnFile(path, &onDisk, static_cast<std::size_t>(kMaxFileSize), &own)
+                          : ReadWholeFile(path, onDisk, static_cast<std::size_t>(kMaxFileSize));
+    if (!read) onDisk.clear();
+    if (read && SplitLikeUnits(onDisk, units, &diskUnits) &&
+        gBaselineUnits.size() == units.size()) {
         for (std::size_t i = 0; i < units.size(); ++i)
             if (units[i] == gBaselineUnits[i]) merged[i] = diskUnits[i];
     }
@@ -744,10 +751,10 @@ bool PrefsChangedSinceSaved() {
     return false;
 }
 
-u32 ReadPrefs(const char *path) {
-    if (!path) return 1;
-    std::string data;
-    if (!ReadWholeFile(path, data, static_cast<std::size_t>(kMaxFileSize))) return 1;
+namespace {
+// Takes the settings from the text of a preferences file: 0 when its header is one of this
+// program's (its sections are then read as far as they match), 1 otherwise.
+u32 ReadPrefsText(std::string data) {
     Reader reader(std::move(data));
     const std::vector<PrefsSection> &sections = PrefsSections();
     // The first line (empty when this program wrote the file) is not looked at, unless it
@@ -766,6 +773,14 @@ u32 ReadPrefs(const char *path) {
     LimitSettingsToDialogRanges();
     SetGLStereoColors();
     return 0;
+}
+} // namespace
+
+u32 ReadPrefs(const char *path) {
+    if (!path) return 1;
+    std::string data;
+    if (!ReadWholeFile(path, data, static_cast<std::size_t>(kMaxFileSize))) return 1;
+    return ReadPrefsText(std::move(data));
 }
 
 u32 ReadOrCreatePrefs(const char *requested, std::string *notice) {
@@ -799,13 +814,18 @@ u32 ReadOrCreatePrefs(const char *requested, std::string *notice) {
                              "this run.";
         return 1u;
     };
-    const OwnFileCheck own = CheckOwnFile(requested);
+    // What is read is the very file the rule looked at, through the descriptor of the
+    // folder it was found in (never the path again, which a link put on the way meanwhile
+    // could lead elsewhere).
+    OwnFileCheck own;
+    std::string data;
+    const bool read = ReadOwnFile(requested, &data, static_cast<std::size_t>(kMaxFileSize), &own);
     if (!own.usable)
         return leave(own.reason, "The preferences file " + PathForNote(requested) +
                                      " is left as it is: " + own.reason + ".");
     // A link to the preferences file stays a link: its file is read, kept and rewritten.
     const std::string target = ResolveWriteTarget(requested);
-    if (ReadPrefs(target.c_str()) == 0) {
+    if (read && ReadPrefsText(std::move(data)) == 0) {
         SetBaseline(requested, FormatPrefsUnits());
         return 0;
     }

@@ -64,9 +64,15 @@ std::string ScriptFile::AlsoBind(const std::string &name) {
 std::string ScriptFile::Bind(const std::string &name) {
     const std::string path = base_ + "/" + name;
     // The folder is reached as the program's own folders are: never through a link of another
-    // user (a run as root with a user's home whose usrstuff is the user's link elsewhere).
-    if (const FolderWay way = WalkToOwnFolder(base_); !way.refusedLink.empty())
+    // user (a run as root with a user's home whose usrstuff is the user's link elsewhere). The
+    // descriptor this walk gives is the folder the name is bound to: the folder checked is the
+    // folder used, whatever is put on its way after.
+    FolderWay way = WalkToOwnFolder(base_);
+    if (!way.refusedLink.empty())
         ScriptFailf("%s: %s: %s.", what_, PathForNote(path).c_str(), FolderWayProblem(way).c_str());
+    const bool whole = way.error == 0 && way.missing.empty() && way.reached.Get() >= 0;
+    const int folderError = whole ? 0 : way.error != 0 ? way.error : ENOENT;
+    OwnedFd root(whole ? std::move(way.reached) : OwnedFd());
     // The spelling alone is not enough: a link inside the folder may point anywhere. The
     // real path of the file (of the part of it that is there, for a new file) must lie
     // below the real path of the folder.
@@ -75,11 +81,10 @@ std::string ScriptFile::Bind(const std::string &name) {
         ScriptFailf("%s: %s: %s.", what_, PathForNote(path).c_str(), why.c_str());
     // From here on the name is resolved beneath the folder whenever it is opened; a way the
     // resolution refuses now (a link with a full path, even one into the folder) is said.
-    bound_.push_back(std::make_unique<FolderBoundName>(base_, name));
-    const OwnedFd root(open(base_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     PlaceBeneath place;
     if (root.Get() >= 0 && !ResolveBeneath(root.Get(), name, &place) && errno == EXDEV)
         ScriptFailf("%s: %s: %s.", what_, PathForNote(path).c_str(), SystemReason(EXDEV).c_str());
+    bound_.push_back(std::make_unique<FolderBoundName>(base_, name, std::move(root), folderError));
     return path;
 }
 

@@ -22,8 +22,9 @@ namespace ormex {
 // the name must stay inside the folder.", and so does one whose real path leads out of it
 // through a link ("<what>: PATH: it leads to ..., outside the folder ...") or whose way holds a
 // link that names a full path. While this object lives the name is bound beneath the folder
-// (FolderBoundName, platform/beneath.h): every open and save of Path() resolves it from the
-// folder's descriptor one step at a time, so that a folder on its way swapped for a link
+// (FolderBoundName, platform/beneath.h): every open and save of Path() resolves it one step at
+// a time from the descriptor of the folder that the check walked to (never the folder's path
+// again), so that a folder on its way swapped for a link
 // meanwhile cannot lead it out, and the staging file of a save is made beside its target
 // through the same descriptor.
 class ScriptFile {

@@ -2,6 +2,8 @@
 #include "script/menus.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -20,6 +22,7 @@
 #include "core/ui_services.h"
 #include "core/write_failures.h"
 #include "dialogs/entry_dialogs.h"
+#include "platform/own_folder.h"
 #include "platform/platform.h"
 #include "script/interp.h"
 
@@ -153,9 +156,17 @@ i32 DoCreateScriptListMenu() {
     if (!m) return -1;
     while (CountMenuItems(m) > 2)
         DeleteMenuItem(m, 3);
+    // The scripts folder is reached as the program's own folders are (never along a link of
+    // another user) and listed through that descriptor.
     const char *folder = FolderPath(gScriptsParID);
-    DIR *dir = folder && *folder ? opendir(folder) : nullptr;
-    if (!dir) return -43;
+    const OwnedFd reached(folder && *folder ? OpenOwnFolder(folder) : -1);
+    const int listing =
+        reached.Get() < 0 ? -1 : openat(reached.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR *dir = listing < 0 ? nullptr : fdopendir(listing);
+    if (!dir) {
+        if (listing >= 0) close(listing);
+        return -43;
+    }
     std::vector<std::string> names;
     while (dirent *e = readdir(dir)) {
         if (e->d_name[0] == '.') continue;
@@ -181,6 +192,10 @@ void DoScriptListMenu(u16 item) {
     const std::string name = GetMenuItemText(m, static_cast<i16>(item));
     char *path = SetFilePath(gScriptsParID, name.c_str());
     if (!path || !*path) return;
+    // The script is read, shown and read again (its menu entries) by its path: each time in
+    // the scripts folder reached as the program's own folders are, never along a link of
+    // another user put on the way.
+    if (name.find('/') == std::string::npos) KeepNameBound(FolderPath(gScriptsParID), name);
     ShowAndRunScript(path);
     gMustRedrawWindow |= 0x43F;
 }

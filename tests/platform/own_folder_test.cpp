@@ -20,6 +20,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/own_folder.h"
+#include "platform/regular_file.h"
 
 namespace ormex {
 namespace {
@@ -332,6 +333,53 @@ TEST_F(OwnFolderTest, ANewOwnFileIsMadeOnlyWhereNothingHasItsName) {
     ASSERT_EQ(lstat((folder / "theirs.pdb").c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, kOtherUser);
     EXPECT_EQ(st.st_gid, kOtherUser);
+}
+
+// A file of the program's own that it only reads (the element radii, the custom colours of
+// usrstuff) is read as the rule of its own files looks at it, by every reader that opens its
+// path: as root in a folder of another user, that user's link out of the folder to a file of
+// root's is not opened, and neither is the file behind a folder that is that user's link; a
+// file inside the folder, and root's own link to root's own file, are read.
+TEST_F(OwnFolderTest, AFileOfTheProgramsOwnIsReadOnlyAsTheRuleLooksAtIt) {
+    if (geteuid() != 0) GTEST_SKIP() << "a folder of another user is made by root only";
+    const fs::path usr = dir_ / "usrstuff", secret = dir_ / "secret.txt";
+    fs::create_directory(usr);
+    GiveTo(usr, kOtherUser);
+    std::ofstream(secret) << "root's secret\n";
+    fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write,
+                    fs::perm_options::replace);
+    std::ofstream(usr / "inside.txt") << "the user's radii\n";
+    fs::create_symlink(secret, usr / "theirs.txt");
+    GiveTo(usr / "theirs.txt", kOtherUser);
+    fs::create_symlink(secret, usr / "roots.txt");
+    // A folder that is the other user's link to a folder of root's.
+    fs::create_directory(dir_ / "rootfolder");
+    std::ofstream(dir_ / "rootfolder" / "inside.txt") << "root's radii\n";
+    fs::create_directory_symlink(dir_ / "rootfolder", dir_ / "linked");
+    GiveTo(dir_ / "linked", kOtherUser);
+    const struct {
+        fs::path path;
+        std::string text; // "" when it is not opened
+    } cases[] = {
+        {usr / "inside.txt", "the user's radii\n"},
+        {usr / "theirs.txt", ""},
+        {usr / "roots.txt", "root's secret\n"},
+        {dir_ / "linked" / "inside.txt", ""},
+    };
+    for (const auto &c : cases) {
+        KeepOwnFileBound(c.path.string());
+        std::string text, why;
+        const bool read = ReadRegularFile(c.path.string(), &text, 1 << 20, &why);
+        EXPECT_EQ(read, !c.text.empty()) << c.path << ": " << why;
+        EXPECT_EQ(text, c.text) << c.path;
+        if (!c.text.empty()) continue;
+        EXPECT_EQ(errno, EPERM) << c.path;
+        // The reader that checks a file reads the one it checked, and says why not.
+        OwnFileCheck check;
+        EXPECT_FALSE(ReadOwnFile(c.path.string(), &text, 1 << 20, &check, &why)) << c.path;
+        EXPECT_FALSE(check.usable) << c.path;
+        EXPECT_NE(why.find("which is not the running user's own"), std::string::npos) << why;
+    }
 }
 
 } // namespace
