@@ -287,9 +287,11 @@ int AppMain(int argc, char **argv) {
         status = headless::FinishReplay() && !gDocumentNotOpened ? 0 : 1;
         // A batch command file that failed makes the run fail.
         if (status == 0) status = BatchJobStatus();
-        // So does a file that could not be written (it was said when it happened), and
-        // installation data found damaged (the run went on without it, or with a substitute).
-        if (status == 0 && (AnyWriteFailed() || AnyDataDamaged())) status = 1;
+        // So does a file that could not be written (it was said when it happened),
+        // installation data found damaged (the run went on without it, or with a substitute),
+        // and a download asked for that did not come.
+        if (status == 0 && (AnyWriteFailed() || AnyDataDamaged() || AnyTransferFailed()))
+            status = 1;
     }
     QuitPlatform();
     return status;

@@ -8,10 +8,12 @@ namespace ormex {
 namespace {
 bool gWriteFailed = false;
 bool gDataDamaged = false;
-// A new run (or test) starts without failed writes or damaged data.
+bool gTransferFailed = false;
+// A new run (or test) starts without failed writes, damaged data or failed transfers.
 void ResetWriteFailures() {
     gWriteFailed = false;
     gDataDamaged = false;
+    gTransferFailed = false;
 }
 GlobalResetRegistrar gResetWriteFailures(&ResetWriteFailures, 50);
 } // namespace
@@ -32,6 +34,7 @@ bool AnyWriteFailed() {
 void ClearFailedWrites() {
     gWriteFailed = false;
     gDataDamaged = false;
+    gTransferFailed = false;
 }
 
 void NoteDamagedData() {
@@ -40,6 +43,15 @@ void NoteDamagedData() {
 
 bool AnyDataDamaged() {
     return gDataDamaged;
+}
+
+void ReportFailedTransfer(const char *text) {
+    ShowMessage(text, 0);
+    gTransferFailed = true;
+}
+
+bool AnyTransferFailed() {
+    return gTransferFailed;
 }
 
 } // namespace ormex

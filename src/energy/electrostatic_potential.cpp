@@ -404,9 +404,40 @@ u32 PoissonBoltzmann(i16 layer, const std::vector<PointCharge> &charges,
 
 } // namespace
 
-std::vector<PointCharge> CollectLayerCharges(i16 layer, u32 *unplaced) {
+namespace {
+
+// "NZ of LYS 6 chain A": the atom's name and its group's, without the columns' blanks.
+std::string AtomInWords(const GroupRecord &G, const AtomRecord &A) {
+    const auto trimmed = [](const char *text, std::size_t size) {
+        std::string t(text, strnlen(text, size));
+        const std::size_t first = t.find_first_not_of(' ');
+        if (first == std::string::npos) return std::string();
+        return t.substr(first, t.find_last_not_of(' ') - first + 1);
+    };
+    std::string words = trimmed(A.name, sizeof A.name) + " of " + trimmed(G.name, sizeof G.name) +
+                        " " + trimmed(G.resNum, sizeof G.resNum);
+    if (G.chain != ' ' && G.chain != 0) words += std::string(" chain ") + G.chain;
+    return words;
+}
+
+} // namespace
+
+std::string UnplacedChargesNote(const std::vector<std::string> &unplaced) {
+    constexpr std::size_t kNamed = 10;
+    const std::size_t n = unplaced.size();
+    std::string note = std::to_string(n) +
+                       (n == 1 ? " charged atom without coordinates was"
+                               : " charged atoms without coordinates were") +
+                       " left out of the potential: ";
+    for (std::size_t i = 0; i < n && i < kNamed; ++i)
+        note += (i > 0 ? ", " : "") + unplaced[i];
+    if (n > kNamed) note += " and " + std::to_string(n - kNamed) + " more";
+    return note + ".";
+}
+
+std::vector<PointCharge> CollectLayerCharges(i16 layer, std::vector<std::string> *unplaced) {
     std::vector<PointCharge> out;
-    if (unplaced) *unplaced = 0;
+    if (unplaced) unplaced->clear();
     if (!LayerHasGroups(layer)) return out;
     const LayerRecord &L = PDB[layer];
     const bool moved = (L.flags & kLayerMoved) != 0;
@@ -419,7 +450,7 @@ std::vector<PointCharge> CollectLayerCharges(i16 layer, u32 *unplaced) {
             if (q == 0) continue;
             const f64 *p = G->coords()[a];
             if (IsUndefinedCoord(p)) {
-                if (unplaced) ++*unplaced;
+                if (unplaced) unplaced->push_back(AtomInWords(*G, L.atoms[g][a]));
                 continue;
             }
             PointCharge c{p[0], p[1], p[2], q};
@@ -451,9 +482,10 @@ i32 AssignPotentialCharges(i16 layer) {
     return DoAddPolarH(layer);
 }
 
-std::vector<PointCharge> PotentialChargesOf(i16 layer, u32 *unplaced, i32 *status) {
+std::vector<PointCharge> PotentialChargesOf(i16 layer, std::vector<std::string> *unplaced,
+                                            i32 *status) {
     *status = 0;
-    if (unplaced) *unplaced = 0;
+    if (unplaced) unplaced->clear();
     const i16 scratch = AddScratchCopyOfLayer(layer);
     if (scratch < 0) {
         *status = 2;
@@ -484,7 +516,7 @@ u32 ComputeElectrostaticPot(i16 layer, u16 mapSlot, const PotentialTargets &targ
     if (!LayerHasGroups(layer)) return 1;
     // The force field's preparation (polar hydrogens, OXT, the N-terminal HHT group) is done
     // on a scratch copy: the user's layer is left as it was.
-    u32 unplaced = 0;
+    std::vector<std::string> unplaced;
     i32 status = 0;
     std::vector<PointCharge> charges = PotentialChargesOf(layer, &unplaced, &status);
     if (status == 2) {
@@ -518,9 +550,7 @@ u32 ComputeElectrostaticPot(i16 layer, u16 mapSlot, const PotentialTargets &targ
         ShowNoCharges();
         return 1;
     }
-    if (unplaced > 0)
-        ShowMessageCode("Charged atoms without coordinates were left out of the potential:",
-                        static_cast<i32>(unplaced), 0);
+    if (!unplaced.empty()) ShowMessage(UnplacedChargesNote(unplaced).c_str(), 0);
     return gPotentialMethod == 0 ? Coulomb(layer, mapSlot, used, targets)
                                  : PoissonBoltzmann(layer, used, targets, hooks);
 }

@@ -5,6 +5,7 @@
 // come from maps/electrostatics.h; this part prepares the layer and fills the map slot.
 #pragma once
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "maps/electrostatics.h"
@@ -36,15 +37,22 @@ i32 AssignPotentialCharges(i16 layer);
 SurfParams PbLatticeParams(i16 layer);
 
 // The charged atom records of a layer (atom slots, then extra hydrogens, group by group)
-// in the frame of the unmoved layer. Atoms without coordinates are counted in *unplaced.
-std::vector<PointCharge> CollectLayerCharges(i16 layer, u32 *unplaced = nullptr);
+// in the frame of the unmoved layer. Charged atoms without coordinates are left out, each
+// named in *unplaced ("NZ of LYS 6 chain A").
+std::vector<PointCharge> CollectLayerCharges(i16 layer,
+                                             std::vector<std::string> *unplaced = nullptr);
 
 // The charges the potential of a layer is computed from: those AssignPotentialCharges gives
 // a scratch copy of the layer (model/structure_undo.h), collected as CollectLayerCharges
 // does and the copy removed again, so that the layer gains no hydrogen or terminal group
 // and its atoms keep their charges. *status: 0 done, 1 the force field could not be
 // assembled, 2 no room for the copy (the layer table is full, or memory is short).
-std::vector<PointCharge> PotentialChargesOf(i16 layer, u32 *unplaced, i32 *status);
+std::vector<PointCharge> PotentialChargesOf(i16 layer, std::vector<std::string> *unplaced,
+                                            i32 *status);
+// The note of the charged atoms left out of the potential for want of coordinates: their
+// number in words and the first ten named ("2 charged atoms without coordinates were left
+// out of the potential: NZ of LYS 6 chain A, OXT of GLY 76 chain A.").
+std::string UnplacedChargesNote(const std::vector<std::string> &unplaced);
 
 // Where a computation puts the potential: kept as a map in the map table, and written onto
 // the vertices of the layer's surface (which is then coloured by it). The menus and the

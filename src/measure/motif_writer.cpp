@@ -271,19 +271,36 @@ bool CheckedBlock(i16 layer, f32 tolerance, u32 motifNumber, BlockText &block,
 
 } // namespace
 
-u16 GenerateConstraintFile(i16 layer, f32 tolerance, u32 motifNumber) {
+namespace {
+
+// The constraint file of the selected groups at gPathAndFilename (GenerateConstraintFile);
+// madeName: a name the program made beside the one the user gave (a triplet file), written
+// only over a regular file of the running user, never through a link (ReplaceMadeFile).
+u16 WriteConstraintFile(i16 layer, f32 tolerance, u32 motifNumber, bool madeName) {
     const std::string path = gPathAndFilename;
     BlockText block;
     if (!CheckedBlock(layer, tolerance, motifNumber, block)) return 1;
-    const bool written = WriteThrough(path, motifNumber <= 1, [&](int fd) {
+    const auto write = [&](int fd) {
         return WriteAllToFd(fd, block.text.data(), block.text.size());
-    });
+    };
+    std::string refusal;
+    const bool written =
+        madeName ? ReplaceMadeFile(
+                       path, [&](int fd, const std::string &) { return write(fd); }, &refusal)
+                 : WriteThrough(path, motifNumber <= 1, write);
     if (!written) {
-        const std::string text = "Can't write file:  " + path;
+        const std::string text =
+            "Can't write file:  " + path + (refusal.empty() ? "" : " (" + refusal + ")");
         ReportFailedWrite(text.c_str());
         return 1;
     }
     return 0;
+}
+
+} // namespace
+
+u16 GenerateConstraintFile(i16 layer, f32 tolerance, u32 motifNumber) {
+    return WriteConstraintFile(layer, tolerance, motifNumber, false);
 }
 
 namespace {
@@ -412,7 +429,7 @@ void GenerateConstraints(i16 layer, f32 tolerance, i32 backbone) {
                               gs[2]);
                 SaveSelection(layer);
                 SelectExactly(layer, gs);
-                GenerateConstraintFile(layer, tolerance, 0);
+                WriteConstraintFile(layer, tolerance, 0, true);
                 RestoreSelection(layer);
                 DestroyUserLabels(layer);
             }

@@ -18,6 +18,7 @@
 #include "core/frame_state.h"
 #include "core/redraw.h"
 #include "core/ui_services.h"
+#include "core/write_failures.h"
 #include "maps/map_readers.h"
 #include "maps/maps.h"
 #include "model/layers.h"
@@ -27,6 +28,7 @@
 #include "net/net_dialogs.h"
 #include "net/public_downloads.h"
 #include "net/socket_protocol.h"
+#include "net/transfer_guard.h"
 #include "settings/settings.h"
 
 namespace ormex {
@@ -74,15 +76,26 @@ std::string NextBlastFile() {
     return DownloadFolderPath("blast" + std::to_string(gNbPDBin) + ".txt");
 }
 
+// What an import asked for that did not come, said with its message: a failed transfer
+// (ReportFailedTransfer) unless the user stopped a transfer since `stopsBefore`
+// (TransfersStoppedByUser), which is only said.
+void SayNotDownloaded(const std::string &text, u32 stopsBefore) {
+    if (TransfersStoppedByUser() != stopsBefore)
+        ShowMessage(text.c_str(), 0);
+    else
+        ReportFailedTransfer(text.c_str());
+}
+
 // Structure by code (a digit and three more characters) or a keyword search.
 void ImportStructure(SocketInfo &server, std::string text) {
     if (text.size() == 8 && (text.compare(4, 4, ".pdb") == 0 || text.compare(4, 4, ".PDB") == 0))
         text.resize(4);
     if (text.size() == 4 && std::isdigit(static_cast<unsigned char>(text[0]))) {
+        const u32 stops = TransfersStoppedByUser();
         if (ImportPdbFromRCSB(text.c_str()) == 0)
             OpenAsLayer(gPathAndFilename);
         else
-            ShowMessage(("Sorry, the structure " + text + " could not be downloaded.").c_str(), 0);
+            SayNotDownloaded("Sorry, the structure " + text + " could not be downloaded.", stops);
         return;
     }
     std::string stem = text;
@@ -180,6 +193,7 @@ void ImportSequence(const std::string &text) {
     // nucleotides.
     i32 rc = 1;
     u8 rawSequence = 1;
+    const u32 stops = TransfersStoppedByUser();
     if (accession)
         rc = DoImportKeldaprot(text.c_str(), ".fasta");
     else if ((rc = DoImportNCBI(text.c_str(), 1)) != 0) {
@@ -189,16 +203,17 @@ void ImportSequence(const std::string &text) {
     if (rc == 0)
         OpenDocumentFile(gPathAndFilename, 1, rawSequence);
     else
-        ShowMessage(("Sorry, no sequence could be downloaded for " + text + ".").c_str(), 0);
+        SayNotDownloaded("Sorry, no sequence could be downloaded for " + text + ".", stops);
 }
 
 // A sequence-database entry as text, shown in a text window.
 void ImportEntryText(const std::string &text) {
+    const u32 stops = TransfersStoppedByUser();
     const i32 rc = DoImportKeldaprot(text.c_str(), ".txt");
     if (rc == 0)
         OpenNewTextWindowAt(gPathAndFilename);
     else
-        ShowMessage(("Sorry, the entry " + text + " could not be downloaded.").c_str(), 0);
+        SayNotDownloaded("Sorry, the entry " + text + " could not be downloaded.", stops);
 }
 
 // A FASTA record of the current layer's selected residues: '>' and the layer's name cut or
@@ -238,27 +253,36 @@ void SearchSelection(SocketInfo &server, i16 kind) {
                     {"Filter", "", {}},          {"Gap", "T", {}},
                     {"identity", "", {}}};
     std::snprintf(gPathAndFilename, kPathMax, "%s", path.c_str());
+    const u32 stops = TransfersStoppedByUser();
     if (HttpToFile(request, path).result == kHttpDone)
         OpenNewTextWindowAt(path.c_str());
     else
-        ShowMessage("Sorry, the sequence search could not be done.", 0);
+        SayNotDownloaded("Sorry, the sequence search could not be done.", stops);
 }
 
 void ImportMap(std::string text) {
     const char *failed = "Error importing the map. It might not be  available.";
+    const u32 stops = TransfersStoppedByUser();
     if (nbLayer < 0) {
+        // Without the structure nothing is fetched: a download of it that did not come is a
+        // failed transfer, a "No" to the question only said.
+        bool asked = false;
         if (AskUserYesNo("An electron density map has to be associated to the current layer. "
                          "However, there is no current layer because no pdb file has yet been "
-                         "loaded. Would you like to download the pdb file first?") &&
-            ImportPdbFromRCSB(text.c_str()) == 0)
-            OpenAsLayer(gPathAndFilename);
+                         "loaded. Would you like to download the pdb file first?")) {
+            asked = true;
+            if (ImportPdbFromRCSB(text.c_str()) == 0) OpenAsLayer(gPathAndFilename);
+        }
         if (nbLayer < 0) {
-            ShowMessage(failed, 0);
+            if (asked)
+                SayNotDownloaded(failed, stops);
+            else
+                ShowMessage(failed, 0);
             return;
         }
     }
     if (ImportDN6_FromUppsala(text.c_str()) != 0) {
-        ShowMessage(failed, 0);
+        SayNotDownloaded(failed, stops);
         return;
     }
     const std::string path = gPathAndFilename;

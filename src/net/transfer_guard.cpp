@@ -72,9 +72,18 @@ TransferGuard::TransferGuard(TransferKind kind) : kind_(kind) {
     nextPoll_ = now;
 }
 
+namespace {
+u32 gTransfersStoppedByUser = 0;
+} // namespace
+
+u32 TransfersStoppedByUser() {
+    return gTransfersStoppedByUser;
+}
+
 void TransferGuard::Stop(TransferStop why) {
     if (stop_ != kTransferGoOn) return;
     stop_ = why;
+    if (why == kTransferCancelled) ++gTransfersStoppedByUser;
     if (why == kTransferCancelled && QuitSignalPending()) NoteStoppedByQuitSignal();
 }
 

@@ -39,6 +39,11 @@ const char *TransferKindName(TransferKind kind);
 u64 TransferMaxBytes(TransferKind kind);
 u32 TransferMaxMB(TransferKind kind);
 
+// How many transfers of the run were stopped by Esc, the progress window's cancel or a quit
+// signal: an import compares it before and after, so that a transfer the user stopped is not
+// said to have failed (ReportFailedTransfer, core/write_failures.h).
+u32 TransfersStoppedByUser();
+
 class TransferGuard {
   public:
     using Clock = std::chrono::steady_clock;

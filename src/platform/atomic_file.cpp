@@ -464,6 +464,43 @@ bool RenameToFreeName(int folder, const std::string &from, const std::string &to
     return unlinkat(folder, from.c_str(), 0) == 0;
 }
 
+// Puts `from` in the place of `to` in the folder, as a rename would, over a regular file (or a
+// free name) only. The system has no rename that refuses to replace a link, so the two names
+// are exchanged (one step: `to` never stands empty) and what came out is looked at: a regular
+// file is the file replaced and is removed; anything else (a link, a folder, a pipe or a
+// device put at the name since the save looked at it) is exchanged back at once and the
+// rename fails (ELOOP, EISDIR, EPERM). A free name is taken only while it is free (another
+// look when something took it meanwhile). A file system without the exchange (EINVAL) gets a
+// plain rename, which replaces whatever stands at the name at that instant.
+bool RenameOverRegularFile(int folder, const std::string &from, const std::string &to) {
+    for (int tries = 0; tries < 8; ++tries) {
+        if (renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_EXCHANGE) == 0) {
+            struct stat out {};
+            if (fstatat(folder, from.c_str(), &out, AT_SYMLINK_NOFOLLOW) == 0 &&
+                !S_ISREG(out.st_mode)) {
+                const int error = S_ISLNK(out.st_mode)   ? ELOOP
+                                  : S_ISDIR(out.st_mode) ? EISDIR
+                                                         : EPERM;
+                renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_EXCHANGE);
+                errno = error;
+                return false;
+            }
+            unlinkat(folder, from.c_str(), 0);
+            return true;
+        }
+        if (errno == ENOENT) {
+            // Nothing at the name (or no staged file, which the rename then says).
+            if (renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0)
+                return true;
+            if (errno == EEXIST) continue;
+        }
+        if (errno != EINVAL && errno != ENOSYS) return false;
+        return renameat(folder, from.c_str(), folder, to.c_str()) == 0;
+    }
+    errno = EBUSY;
+    return false;
+}
+
 } // namespace
 
 bool AtomicFile::Commit() {
@@ -487,9 +524,8 @@ bool AtomicFile::PutInPlace(bool replace) {
         if (inPlace_) {
             ok = WriteOverTarget(folder_.Get(), tempName_, name_, looked_, mode_);
         } else {
-            ok = replace
-                     ? renameat(folder_.Get(), tempName_.c_str(), folder_.Get(), name_.c_str()) == 0
-                     : RenameToFreeName(folder_.Get(), tempName_, name_);
+            ok = replace ? RenameOverRegularFile(folder_.Get(), tempName_, name_)
+                         : RenameToFreeName(folder_.Get(), tempName_, name_);
             // The file now in place has the mode it was given (a rename changes none).
             struct stat st {};
             if (ok && fstat(held_.Get(), &st) == 0 && (st.st_mode & 07777) != mode_)
@@ -602,16 +638,29 @@ bool ReplaceFileAtomically(const std::string &target, const TempFileWriter &writ
     return FillTemporaryFile(file, target, writer) && file.Commit();
 }
 
-bool ReplaceFilesTogether(const std::vector<StagedFile> &files) {
+bool ReplaceFilesTogether(const std::vector<StagedFile> &files, std::size_t *failed,
+                          std::string *why) {
     // On failure the destructors remove every temporary file; errno keeps the reason.
+    std::string refusal;
+    const auto fail = [&](std::size_t i) {
+        if (failed) *failed = i;
+        if (why) *why = refusal;
+        return false;
+    };
     std::vector<AtomicFile> staged(files.size());
-    for (std::size_t i = 0; i < files.size(); ++i)
-        if (!files[i].writer || !staged[i].Open(files[i].target)) return false;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!files[i].writer) return fail(i);
+        if (!(files[i].madeName ? staged[i].OpenMadeName(files[i].target, &refusal)
+                                : staged[i].Open(files[i].target)))
+            return fail(i);
+    }
     for (std::size_t i = 0; i < files.size(); ++i)
         if (!FillTemporaryFile(staged[i], files[i].target, files[i].writer) || !staged[i].Flush())
-            return false;
+            return fail(i);
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (staged[i].Commit()) continue;
+        if (failed) *failed = i;
+        if (why) why->clear();
         const int error = errno;
         for (std::size_t k = 0; k < i; ++k)
             staged[k].RemoveNewTarget();
@@ -830,6 +879,78 @@ void AtomicFile::KeepStoredNameBound() const {
     KeepNameBound(folder, name);
 }
 
+bool AtomicFile::OpenMadeName(const std::string &path, std::string *why) {
+    Abandon();
+    const auto refuse = [why](const std::string &reason, int error) {
+        if (why) *why = reason;
+        errno = error;
+        return false;
+    };
+    const auto fail = [why](int error) {
+        if (why) why->clear();
+        errno = error;
+        return false;
+    };
+    // The folder the user named: beneath its own folder when the name is bound there (a
+    // script's "in usrstuff"), else by its path, as the user's own file beside it is reached.
+    OwnedFd folder;
+    std::string name;
+    OwnedFd root;
+    int error = 0;
+    std::string relative;
+    if (FindFolderBound(path, &root, &relative, &error)) {
+        if (root.Get() < 0) return fail(error);
+        std::string within;
+        SplitPath(relative, &within, &name);
+        if (relative.find('/') == std::string::npos) {
+            folder = std::move(root);
+        } else {
+            // The folder on the way is resolved beneath its own folder; one that became a link
+            // between the resolution and its opening (ENOTDIR for O_NOFOLLOW) is resolved
+            // again, so that a way swapped meanwhile is answered as the resolution answers it.
+            for (int tries = 0; folder.Get() < 0 && tries < kMaxLinks; ++tries) {
+                PlaceBeneath place;
+                if (!ResolveBeneath(root.Get(), within, &place)) return fail(errno);
+                folder.Reset(openat(place.folder.Get(), place.name.c_str(),
+                                    O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+                if (folder.Get() < 0 && errno != ENOTDIR) break;
+            }
+        }
+    } else {
+        std::string within;
+        SplitPath(path, &within, &name);
+        folder.Reset(open(within.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    }
+    if (folder.Get() < 0) return fail(errno);
+    if (name.empty() || name == "." || name == "..") return fail(EISDIR);
+    // The name itself is never followed: only a regular file of the running user is replaced.
+    struct stat looked {};
+    const bool existed = fstatat(folder.Get(), name.c_str(), &looked, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!existed && errno != ENOENT) return fail(errno);
+    if (existed && !S_ISREG(looked.st_mode))
+        return refuse("it is " + KindInWords(looked.st_mode), S_ISLNK(looked.st_mode)   ? ELOOP
+                                                              : S_ISDIR(looked.st_mode) ? EISDIR
+                                                                                        : EPERM);
+    if (existed && looked.st_uid != geteuid())
+        return refuse("it is not the running user's own file", EPERM);
+    if (!OpenIn(std::move(folder), name, path, "")) return fail(errno);
+    // What was looked at is what is staged: a file put at the name in between is not.
+    if (existed_ != existed ||
+        (existed && (looked_.st_dev != looked.st_dev || looked_.st_ino != looked.st_ino))) {
+        Abandon();
+        return refuse("it changed while it was looked at", ESTALE);
+    }
+    return true;
+}
+
+bool ReplaceMadeFile(const std::string &path, const TempFileWriter &writer, std::string *why) {
+    if (why) why->clear();
+    if (!writer) return false;
+    AtomicFile file;
+    if (!file.OpenMadeName(path, why)) return false;
+    return FillTemporaryFile(file, path, writer) && file.Commit();
+}
+
 bool ReplaceOwnFile(const std::string &path, const TempFileWriter &writer, std::string *why,
                     bool keepBound) {
     if (!writer) return false;
@@ -899,7 +1020,7 @@ bool SetOwnFileAside(const std::string &path, const std::string &suffix, std::st
         if (!kind.empty())
             return refuse("it cannot be kept as " + asidePath + ", which is " + kind);
     }
-    const bool renamed = taken ? renameat(folder, place.name.c_str(), folder, aside.c_str()) == 0
+    const bool renamed = taken ? RenameOverRegularFile(folder, place.name, aside)
                                : RenameToFreeName(folder, place.name, aside);
     if (!renamed) return refuse(std::strerror(errno));
     const int made =

@@ -89,6 +89,14 @@ class AtomicFile {
     // program, which opens what it stored by the path, reaches the folder it stored it in as
     // its own folders are reached, never along a link put on the way since. Nothing otherwise.
     void KeepStoredNameBound() const;
+    // Open for a file whose name the program makes beside a file the user named (see
+    // ReplaceMadeFile): the folder part of path is the user's, reached as the user's path is
+    // (beneath its folder when the name is bound there); the name itself is looked at in
+    // that folder's descriptor, never followed, and only a regular file of the running user
+    // there is replaced: a link (wherever it leads, or nowhere), a folder, a pipe, a device or
+    // another user's file is refused (*why in words, errno ELOOP, EISDIR or EPERM), and so is
+    // a name whose file changed between the look and the staging (ESTALE).
+    bool OpenMadeName(const std::string &path, std::string *why = nullptr);
 
   private:
     bool PutInPlace(bool replace);
@@ -126,11 +134,29 @@ bool ReplaceFileAtomically(const std::string &target, const TempFileWriter &writ
 // order given. On any failure every temporary file is removed and every target stays as it
 // was (a rename that fails after others succeeded, a target changed meanwhile, removes the
 // files of the earlier renames that were new).
+// A target whose name the program made beside the user's (madeName: the include file of a
+// scene) is staged by AtomicFile::OpenMadeName. *failed (when given) is the index of the file
+// that failed, *why (when given) the words of a refusal of a made name ("" otherwise: errno
+// says why).
 struct StagedFile {
     std::string target;
     TempFileWriter writer;
+    bool madeName = false;
 };
-bool ReplaceFilesTogether(const std::vector<StagedFile> &files);
+bool ReplaceFilesTogether(const std::vector<StagedFile> &files, std::size_t *failed = nullptr,
+                          std::string *why = nullptr);
+
+// ---- Files whose name the program makes beside a file the user named: the include file of a
+// POV-Ray scene ("s.pov" gives "s.inc"), the scenes of a stereo pair beside the scene
+// ("s_left.pov", "s_right.pov" and their include files), the triplet motif files after the
+// name given ("NAME.I.J.K"). The user named the folder, not these names: whoever runs the
+// program, a name of its own there replaces only a regular file of the running user, looked
+// at through the descriptor of the folder and never followed, so that no link the folder's
+// owner put at the name (a dangling one above all) sends the text elsewhere and no file of
+// another user is written over. ReplaceFileAtomically for such a file (AtomicFile::
+// OpenMadeName); *why (when given) says in words why it was refused, else errno.
+bool ReplaceMadeFile(const std::string &path, const TempFileWriter &writer,
+                     std::string *why = nullptr);
 
 // The descriptor of the temporary file ReplaceFileAtomically is filling at path, or -1 when
 // path is no such file. A writer that adds to the file at path writes to it in place.

@@ -191,7 +191,8 @@ std::string RenderStereoPair(const std::string &scenePath) {
         if (!PathFitsOrSay(path, true)) return "";
         std::snprintf(buf, sizeof buf, "%s", path.c_str());
         Q3DviewKind = eye == 0 ? 0 : 2;
-        const u32 written = CreatePOV_Molec(buf, gPovSgiWidth, gPovSgiHeight);
+        // The eyes' scene names are the program's, beside the scene the user named.
+        const u32 written = CreatePOV_Molec(buf, gPovSgiWidth, gPovSgiHeight, true);
         Q3DviewKind = savedKind;
         if (written != 0) return "";
         const PovRenderResult r =

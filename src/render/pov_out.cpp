@@ -774,13 +774,14 @@ PovPictureSize PovCameraSize(i32 pictureWidth, i32 pictureHeight) {
     return {4, 3};
 }
 
-u32 CreatePOV_Molec(char *path, i32 pictureWidth, i32 pictureHeight) {
+u32 CreatePOV_Molec(char *path, i32 pictureWidth, i32 pictureHeight, bool madeSceneName) {
     if (!path || !path[0]) return 1;
     isCA = 0;
     const std::string scenePath = path;
     const std::string includePath = PovIncludePath(scenePath);
     if (includePath == scenePath) {
-        ShowMessage("A scene file cannot end in .inc: that name is its include file's", 0);
+        // A refused save, as any other: a headless run ends with a failure status.
+        ReportFailedWrite("A scene file cannot end in .inc: that name is its include file's");
         return 1;
     }
     std::snprintf(path, kPathMax, "%s", includePath.c_str());
@@ -826,12 +827,29 @@ u32 CreatePOV_Molec(char *path, i32 pictureWidth, i32 pictureHeight) {
     }
 
     // The two files are one export: neither is left without the other (a scene that cannot
-    // be written, /dev/null or a folder, leaves no include file beside it).
-    if (!ReplaceFilesTogether(
-            {{includePath, TextWriter(include)}, {scenePath, TextWriter(scene)}})) {
-        const std::string reason = SystemReason(errno) + "; the scene and its include file " +
-                                   PathForNote(includePath) + " were left as they were";
-        ReportFailedWrite(FileNote("Cannot create file", scenePath, reason).c_str());
+    // be written, /dev/null or a folder, leaves no include file beside it). The include file's
+    // name is the program's own, made beside the scene the user named: it is replaced only
+    // when it is a regular file of the running user, never through a link (ReplaceMadeFile).
+    std::size_t failed = 0;
+    std::string refusal;
+    if (!ReplaceFilesTogether({{includePath, TextWriter(include), true},
+                               {scenePath, TextWriter(scene), madeSceneName}},
+                              &failed, &refusal)) {
+        // The note names the file that could not be written: the include file when its own
+        // name is at fault (a folder, a link, a file it may not replace), else the scene (a
+        // missing folder is the scene's).
+        const int error = errno;
+        const std::string why = refusal.empty() ? SystemReason(error) : refusal;
+        const bool includeAtFault =
+            failed == 0 && (!refusal.empty() || (error != ENOENT && error != ENOTDIR));
+        const std::string note =
+            includeAtFault ? FileNote("Cannot create file", includePath,
+                                      why + "; the include file and its scene " +
+                                          PathForNote(scenePath) + " were left as they were")
+                           : FileNote("Cannot create file", scenePath,
+                                      why + "; the scene and its include file " +
+                                          PathForNote(includePath) + " were left as they were");
+        ReportFailedWrite(note.c_str());
         return 1;
     }
     return 0;

@@ -16,12 +16,18 @@ namespace ormex {
 // include file is in the scene's folder, "scene.pov" gives "scene.inc"). The two files replace
 // their targets together, only when both were written whole: when either cannot be written
 // (a device such as /dev/null or a folder as the scene) neither is. 0 when both files were
-// written; 1 after a message ("Cannot create file" when a file cannot be written; a scene
-// path that is itself the include file's path is refused before anything is written).
+// written; 1 after a message, a failed write ("Cannot create file" naming the file that
+// cannot be written; a scene path that is itself the include file's path is refused before
+// anything is written).
+// The include file's name is one the program makes beside the scene the user named: it is
+// written only over a regular file of the running user, never through a link
+// (ReplaceMadeFile, platform/atomic_file.h). madeSceneName: the scene's name is the program's
+// too (the scenes of a stereo pair), under the same rule.
 //
 // The camera's "right" vector takes the width/height ratio of PovCameraSize: a picture
 // rendered at that size shows the view unstretched.
-u32 CreatePOV_Molec(char *path, i32 pictureWidth = 0, i32 pictureHeight = 0);
+u32 CreatePOV_Molec(char *path, i32 pictureWidth = 0, i32 pictureHeight = 0,
+                    bool madeSceneName = false);
 
 struct PovPictureSize {
     i32 width;

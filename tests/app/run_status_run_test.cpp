@@ -3,8 +3,13 @@
 // its window read it), a download that could not be stored, and a working file of the run's
 // temporary folder that could not be made (the match list of a superposition, the file of a
 // typed script command, the list of a motif search) end the run with 1, as a refused save
-// does; an empty replay file name is refused with 2, as a missing one is. They ended with 0
-// (the empty replay name was ignored), as if everything had been done.
+// does; so do a POV-Ray scene named like its own include file, a scene whose include file
+// cannot be written (the note names the include file, which is a folder: it named the scene),
+// and a structure the archive on the loopback address does not have (a download asked for
+// that did not come). An empty replay file name is refused with 2, as a missing one is. They
+// ended with 0 (the empty replay name was ignored), as if everything had been done. The
+// potential of a layer with charged atoms without coordinates is computed without them and
+// names them (the note had an empty list), with 0.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -19,12 +24,14 @@
 #include <vector>
 
 #include "headless_child_run.h"
+#include "net/local_servers.h"
 #include "read_file.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using ormex::testing::HeadlessChildRun;
+using ormex::testing::LocalSocketServer;
 
 class RunStatus : public HeadlessChildRun {
   protected:
@@ -110,6 +117,35 @@ TEST_F(RunStatus, RefusedWorkEndsTheRunWithAFailureStatus) {
     const fs::path motif = home_ / "motif.replay";
     std::ofstream(motif) << "wait 10\nmenu 131 19\nanswer open \"" << fetch.string()
                          << "\"\nwait 10\n";
+    // A script of the statements `body`, named after `tag`.
+    const auto scriptOf = [&](const std::string &tag, const std::string &body) {
+        const fs::path script = home_ / (tag + ".txt");
+        std::ofstream(script) << "please do\nprint on stdout;\n" << body << "thank you\n";
+        return script.string();
+    };
+    // A scene whose include file's name ("s.inc") is a folder, and one named like its own
+    // include file.
+    const fs::path scenes = home_ / "scenes";
+    fs::create_directories(scenes / "s.inc");
+    // Three residues of which only the CA atoms are known: the potential leaves out the
+    // charged atoms the force field gives them without coordinates, and names them.
+    const fs::path caOnly = home_ / "ca_only.pdb";
+    std::ofstream(caOnly)
+        << "ATOM      1  CA  SER A   1       0.000   0.000   0.000  1.00 11.00           C\n"
+           "ATOM      2  CA  LYS A   2       3.800   0.000   0.000  1.00 21.00           C\n"
+           "ATOM      3  CA  GLU A   3       7.600   0.000   0.000  1.00 21.00           C\n"
+           "END\n";
+    // The structure archive on the loopback address, which has no entry (404 for every
+    // request): a download asked for that does not come. Every run is pointed at it, so that
+    // none reaches out.
+    LocalSocketServer archive([](int fd) {
+        char request[4096];
+        (void)!recv(fd, request, sizeof request, 0);
+        LocalSocketServer::Send(fd, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n"
+                                    "Connection: close\r\n\r\n");
+    });
+    const std::vector<std::string> env = {"ORMEX_kStructureArchiveBase=http://127.0.0.1:" +
+                                          std::to_string(archive.Port())};
     const struct {
         const char *what;
         std::vector<std::string> args;
@@ -140,6 +176,30 @@ TEST_F(RunStatus, RefusedWorkEndsTheRunWithAFailureStatus) {
               .string()},
          1,
          "Can't write file:  " + runTemp + "search*.txt (" + isAFolder + ")"},
+        {"a scene named like its own include file",
+         {cytochrome, scriptOf("pov_inc", "export pov in usrstuff as \"q.inc\";\n")},
+         1,
+         "A scene file cannot end in .inc: that name is its include file's"},
+        {"a scene whose include file's name is a folder",
+         {cytochrome,
+          scriptOf("pov_folder", "export pov as \"" + (scenes / "s.pov").string() + "\";\n")},
+         1,
+         "Cannot create file " + (scenes / "s.inc").string() +
+             ": it is a folder; the include file and its scene " + (scenes / "s.pov").string() +
+             " were left as they were."},
+        {"a structure the archive does not have",
+         {scriptOf("fetch_missing", "open pdb from \"net\" \"2abc\";\n")},
+         1,
+         "Sorry, the structure 2abc could not be downloaded."},
+        {"a potential without the charged atoms that have no coordinates (said, not a failure)",
+         {caOnly.string(),
+          scriptOf("potential", "compute in 0 electrostatic potential using \"coulomb\" with "
+                                "\"partial\" charges;\n")},
+         0,
+         "32 charged atoms without coordinates were left out of the potential: H1 of HHT 1 "
+         "chain A, H2 of HHT 1 chain A, N of SER 1 chain A, C of SER 1 chain A, O of SER 1 "
+         "chain A, CB of SER 1 chain A, OG of SER 1 chain A, H of SER 1 chain A, HG of SER 1 "
+         "chain A, O of OXT 1 chain A and 22 more."},
         {"an empty replay file name",
          {"--replay", "", fetch.string()},
          2,
@@ -151,14 +211,14 @@ TEST_F(RunStatus, RefusedWorkEndsTheRunWithAFailureStatus) {
         fs::copy_file(fixtureList, list);
         fs::remove_all(download);
         fs::create_directories(download / "1abc.pdb");
-        StartHeadless(c.args);
+        StartHeadless(c.args, env);
         const int status = WaitForEnd();
         ASSERT_NE(status, -1) << "still running\n" << Output();
         EXPECT_EQ(status, c.status) << Output();
         if (!c.said.empty()) {
             EXPECT_TRUE(SaysLine(Output(), c.said)) << c.said << "\n" << Output();
         }
-        if (c.status == 0) {
+        if (c.args == LoopClickAfter("unchanged", list, "true")) {
             EXPECT_NE(ormex::testing_util::ReadFile(list.string()),
                       ormex::testing_util::ReadFile(fixtureList))
                 << "the scores were not written";

@@ -823,6 +823,40 @@ TEST_F(MotifWriterTest, TripletFilesAreNamedAfterTheirGroups) {
     EXPECT_EQ(Lines(text, "DIST").size(), 3u + 1u + 4u); // CA-CA 3, CB-CB 1, CA-CB 4
 }
 
+// The triplet files' names are the program's, made after the name the user gave: a link at
+// one of them (to a file, or leading nowhere) is not written through, nor made, and stays a
+// link; the refusal is said as a failed write naming the file, and the other files are
+// written (over a file of the running user's too).
+TEST_F(MotifWriterTest, TripletFilesAreWrittenOnlyOverRegularFilesOfTheRunningUser) {
+    const i16 layer = Load("1ubi.pdb.gz");
+    SelectNone(layer, layer);
+    for (u16 g : {4, 9, 10, 40})
+        PDB[layer].groups[g]->flags |= kGroupSelected;
+    const std::string base = (dir_ / "tri").string();
+    std::ofstream(dir_ / "kept.txt") << "kept\n";
+    fs::create_directory(dir_ / "closed");
+    fs::create_symlink(dir_ / "kept.txt", base + ".4.9.40");
+    fs::create_symlink(dir_ / "closed" / "made.txt", base + ".4.10.40");
+    std::ofstream(base + ".9.10.40") << "old\n";
+    std::snprintf(gPathAndFilename, kPathMax, "%s", base.c_str());
+    ClearFailedWrites();
+    GenerateConstraints(layer, 1.0f, 0);
+    EXPECT_TRUE(AnyWriteFailed());
+    ClearFailedWrites();
+    const std::vector<std::string> &said = headless::Messages();
+    for (const char *link : {".4.9.40", ".4.10.40"}) {
+        EXPECT_TRUE(fs::is_symlink(base + link)) << link;
+        EXPECT_NE(std::find(said.begin(), said.end(),
+                            "Can't write file:  " + base + link + " (it is a link)"),
+                  said.end())
+            << link;
+    }
+    EXPECT_EQ(Read((dir_ / "kept.txt").string()), "kept\n");
+    EXPECT_TRUE(fs::is_empty(dir_ / "closed"));
+    for (const char *written : {".4.9.10", ".9.10.40"})
+        EXPECT_NE(Read(base + written).find("#SEARCH3D"), std::string::npos) << written;
+}
+
 // One file for every three selected residues: 51 residues would make 20,825 files, above the
 // bound of 20,000, and are refused with a message before anything is written.
 TEST_F(MotifWriterTest, TooManyTripletFilesAreRefusedBeforeAnyIsWritten) {

@@ -332,6 +332,71 @@ TEST_F(AtomicFileTest, AChainOfLinksIsWrittenThroughOrRefusedAsTheSystemResolves
     }
 }
 
+// What stands at the target's name when the new text is put in place is what the save looked
+// at, or a regular file: a link (to a file, or leading nowhere), a folder or a named pipe put
+// at the name after the look (here by the writer, between the look and the rename) stays as
+// it is, nothing is written through it, and the save fails with the reason the look would
+// have given; no staging file is left. A regular file put there meanwhile is replaced, as the
+// last of two saves replaces the first. The same holds for a name that was free at the look,
+// and for the program's own files (ReplaceOwnFile). (The rename put the new file in the
+// link's place.)
+TEST_F(AtomicFileTest, WhatWasPutAtTheNameAfterTheLookIsReplacedOnlyWhenARegularFile) {
+    const fs::path kept = dir_ / "kept.txt", target = dir_ / "target.txt";
+    const std::function<void()> link = [&] { fs::create_symlink(kept, target); };
+    const std::function<void()> dangling = [&] {
+        fs::create_symlink(dir_ / "nowhere" / "made.txt", target);
+    };
+    const std::function<void()> folder = [&] { fs::create_directory(target); };
+    const std::function<void()> pipe = [&] { mkfifo(target.c_str(), 0600); };
+    const std::function<void()> regular = [&] { std::ofstream(target) << "theirs\n"; };
+    using T = fs::file_type;
+    const struct {
+        const char *what;
+        bool existed; // a regular file at the name when the save looks
+        bool own;     // ReplaceOwnFile
+        const std::function<void()> &put;
+        int error; // 0: replaced
+        T left;    // what stands at the name after the save
+    } cases[] = {
+        {"a link to a file", true, false, link, ELOOP, T::symlink},
+        {"a link leading nowhere", true, false, dangling, ELOOP, T::symlink},
+        {"a folder", true, false, folder, EISDIR, T::directory},
+        {"a named pipe", true, false, pipe, EPERM, T::fifo},
+        {"another regular file", true, false, regular, 0, T::regular},
+        {"a link at a name free at the look", false, false, link, ELOOP, T::symlink},
+        {"a regular file at a name free at the look", false, false, regular, 0, T::regular},
+        {"a link at the program's own file", true, true, link, ELOOP, T::symlink},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_);
+        fs::create_directory(dir_);
+        std::ofstream(kept) << "kept\n";
+        if (c.existed) std::ofstream(target) << "old\n";
+        const std::size_t entries = Entries() + (c.existed ? 0 : 1);
+        const TempFileWriter writer = [&](int fd, const std::string &) {
+            fs::remove(target);
+            c.put();
+            return WriteNew(fd, "");
+        };
+        errno = 0;
+        const bool done = c.own ? ReplaceOwnFile(target.string(), writer)
+                                : ReplaceFileAtomically(target.string(), writer);
+        const int error = errno;
+        EXPECT_EQ(done, c.error == 0);
+        if (c.error != 0) {
+            EXPECT_EQ(error, c.error) << std::strerror(error);
+        }
+        EXPECT_EQ(fs::symlink_status(target).type(), c.left);
+        if (c.left == T::regular) {
+            EXPECT_EQ(Read(target), "new\n");
+        }
+        EXPECT_EQ(Entries(), entries); // no staging file
+        EXPECT_EQ(Read(kept), "kept\n");
+        EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
+    }
+}
+
 // Files replaced together: a second target that cannot be replaced (a pipe, a missing
 // folder) fails before any writer is called, a second writer that fails leaves the first
 // target as it was; only when all are written are all replaced.

@@ -208,11 +208,17 @@ TEST_F(PovOutTest, AMissingOrNonFolderWritesNothingAndSaysSo) {
         EXPECT_EQ(headless::Messages().back(), CannotCreateScene(c.scene, c.error));
     }
     EXPECT_FALSE(fs::exists(dir_ / "missing"));
-    // An existing scene stays whole when the include file cannot be written.
+    // An existing scene stays whole when the include file cannot be written, and the note
+    // names the include file, which is the folder.
     std::ofstream(dir_ / "keep.pov") << "old scene";
     fs::create_directory(dir_ / "keep.inc"); // a folder where the include file would go
     EXPECT_EQ(Export("keep.pov"), 1u);
     EXPECT_EQ(ReadText(dir_ / "keep.pov"), "old scene");
+    ASSERT_FALSE(headless::Messages().empty());
+    EXPECT_EQ(headless::Messages().back(), "Cannot create file " + (dir_ / "keep.inc").string() +
+                                               ": it is a folder; the include file and its scene " +
+                                               (dir_ / "keep.pov").string() +
+                                               " were left as they were.");
 }
 
 // The scene and its include file are one export: a scene that cannot be written (a device
@@ -264,6 +270,84 @@ TEST_F(PovOutTest, NeitherFileIsWrittenWhenEitherCannotBe) {
     ASSERT_EQ(Export("full.pov"), 0u);
     EXPECT_EQ(include_.rfind("// POV-Ray ray tracer scene file", 0), 0u);
     EXPECT_NE(scene_.find("#include \"" + includePath_ + "\""), std::string::npos);
+}
+
+// The include file's name is the program's, made beside the scene the user named: whoever
+// runs the export, it is written only over a regular file of the running user, never through
+// a link. A link at it to another user's private file, a dangling link into a closed folder,
+// a link to the user's own file, a named pipe and another user's file stay as they were, and
+// so does the scene; the note names the include file and why. The user's own file there is
+// replaced. (The link was followed: another user's 600 file took the include's text, and the
+// dangling link made a file in the closed folder.)
+TEST_F(PovOutTest, TheIncludeFileIsWrittenOnlyOverARegularFileOfTheRunningUser) {
+    const bool root = geteuid() == 0;
+    constexpr uid_t kOtherUser = 65534;
+    Water(0, 0, 0);
+    const fs::path other = dir_ / "other", closed = dir_ / "closed";
+    fs::create_directory(other);
+    fs::create_directory(closed);
+    fs::permissions(closed, fs::perms::owner_all);
+    const fs::path secret = other / "secret";
+    std::ofstream(secret) << "secret\n";
+    fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+    const fs::path stranger = dir_ / "stranger.inc";
+    if (root) {
+        ASSERT_EQ(chown(other.c_str(), kOtherUser, kOtherUser), 0);
+        ASSERT_EQ(chown(secret.c_str(), kOtherUser, kOtherUser), 0);
+    }
+    const fs::path mine = dir_ / "mine.txt";
+    const struct {
+        const char *scene;
+        std::string reason; // "" for an include file written
+        bool needsRoot;
+    } cases[] = {
+        {"secret.pov", "it is a link", false},
+        {"dangling.pov", "it is a link", false},
+        {"own_link.pov", "it is a link", false},
+        {"pipe.pov", "it is a named pipe", false},
+        {"stranger.pov", "it is not the running user's own file", true},
+        {"own.pov", "", false},
+    };
+    fs::create_symlink(secret, dir_ / "secret.inc");
+    fs::create_symlink(closed / "made.inc", dir_ / "dangling.inc");
+    fs::create_symlink(mine, dir_ / "own_link.inc");
+    ASSERT_EQ(mkfifo((dir_ / "pipe.inc").c_str(), 0600), 0);
+    std::ofstream(stranger) << "stranger's\n";
+    if (root) {
+        ASSERT_EQ(chown(stranger.c_str(), kOtherUser, kOtherUser), 0);
+    }
+    std::ofstream(dir_ / "own.inc") << "old include\n";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.scene);
+        if (c.needsRoot && !root) continue;
+        std::ofstream(mine) << "mine\n";
+        std::ofstream(dir_ / c.scene) << "old scene\n";
+        const fs::path include = fs::path(dir_ / c.scene).replace_extension(".inc");
+        headless::ResetHeadless();
+        headless::SetMessageStream(nullptr);
+        char path[kPathMax];
+        std::snprintf(path, sizeof path, "%s", (dir_ / c.scene).c_str());
+        const u32 r = CreatePOV_Molec(path);
+        EXPECT_EQ(r, c.reason.empty() ? 0u : 1u);
+        if (c.reason.empty()) {
+            EXPECT_EQ(ReadText(include).rfind("// POV-Ray ray tracer scene file", 0), 0u);
+            EXPECT_NE(ReadText(dir_ / c.scene).find("#include"), std::string::npos);
+            continue;
+        }
+        EXPECT_EQ(headless::Messages(),
+                  std::vector<std::string>{"Cannot create file " + include.string() + ": " +
+                                           c.reason + "; the include file and its scene " +
+                                           (dir_ / c.scene).string() + " were left as they were."});
+        EXPECT_EQ(ReadText(dir_ / c.scene), "old scene\n");
+    }
+    EXPECT_TRUE(fs::is_symlink(dir_ / "secret.inc"));
+    EXPECT_EQ(ReadText(secret), "secret\n");
+    EXPECT_TRUE(fs::is_symlink(dir_ / "dangling.inc"));
+    EXPECT_TRUE(fs::is_empty(closed));
+    EXPECT_TRUE(fs::is_symlink(dir_ / "own_link.inc"));
+    EXPECT_EQ(ReadText(mine), "mine\n");
+    EXPECT_EQ(fs::status(dir_ / "pipe.inc").type(), fs::file_type::fifo);
+    EXPECT_EQ(ReadText(stranger), "stranger's\n");
 }
 
 // A long-job clock a second on at each reading: every group of the walk updates the window.

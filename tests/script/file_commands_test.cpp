@@ -154,7 +154,7 @@ class FolderWatch {
     int fd_ = -1;
 };
 
-// A save writes its file once: one temporary file beside the target, renamed over it (the
+// A save writes its file once: one temporary file beside the target, put in its place (the
 // PDB writer appends to the save's temporary file rather than staging a copy of it). A save
 // that fails part way (a write past the size limit, as on a full disk) leaves the old file
 // whole and no temporary file.
@@ -181,7 +181,9 @@ TEST_F(ScriptFileCommandsTest, ASaveStagesTheFileOnceAndAFailedSaveKeepsTheOldOn
         watch.Read();
         ASSERT_EQ(watch.created.size(), 1u);
         EXPECT_EQ(watch.created[0].rfind(".out.pdb.ormex-", 0), 0u) << watch.created[0];
-        EXPECT_EQ(watch.movedIn, std::vector<std::string>{"out.pdb"});
+        // The staging file and the old file are exchanged: the old one goes out under the
+        // staging file's name, from where it is removed.
+        EXPECT_EQ(watch.movedIn, (std::vector<std::string>{"out.pdb", watch.created[0]}));
         const std::string written = ReadFile(target);
         EXPECT_EQ(AtomCoordinates(written).size(), atoms);
 
