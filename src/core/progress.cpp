@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace ormex {
@@ -38,6 +39,32 @@ i64 SteadyMs() {
         .count();
 }
 
+// A count for the window's text: its digits in groups of three ("1,477,423,584"), or from
+// 10^15 on a mantissa and a power of ten ("1.2e17").
+std::string FormatCount(f64 n) {
+    if (!(n >= 0) || !std::isfinite(n)) n = 0; // NaN and infinities name no count
+    char text[32];
+    if (n >= 1e15) {
+        std::snprintf(text, sizeof text, "%.1e", n); // "1.2e+17"
+        std::string s = text;
+        const std::size_t e = s.find('e');
+        return s.substr(0, e + 1) + std::to_string(std::atoi(s.c_str() + e + 1));
+    }
+    std::snprintf(text, sizeof text, "%lld", static_cast<long long>(std::trunc(n)));
+    const std::string digits = text;
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
+// Whether the message's text shows the counts: the window is then drawn afresh at each update.
+bool TextCarriesCounts(u16 msgIndex) {
+    return msgIndex == 0 || msgIndex == kCombinationsMessage;
+}
+
 i64 (*gLongJobClock)() = &SteadyMs;
 int gLongJobDepth = 0;       // LongJob scopes alive
 bool gKeyStopInside = false; // a job stopped by a key while others enclosed it
@@ -55,6 +82,11 @@ void ProgressText(u16 msgIndex, f64 total, f64 done, char *out) {
         }
         return;
     }
+    if (msgIndex == kCombinationsMessage) {
+        std::snprintf(out, 256, "Combination %s of %s", FormatCount(done).c_str(),
+                      FormatCount(total).c_str());
+        return;
+    }
     MyGetIndString(out, msgIndex);
 }
 
@@ -63,7 +95,7 @@ int DoProgressDlog(u16 msgIndex, f64 total, f64 done) {
     ProgressRecord &p = ProgressBar;
     char text[256];
     ProgressText(msgIndex, total, done, text);
-    if (!p.window || msgIndex == 0 || msgIndex != p.messageNumber) {
+    if (!p.window || TextCarriesCounts(msgIndex) || msgIndex != p.messageNumber) {
         if (!p.window) {
             WindowSpec desc;
             desc.title = "Completion";
@@ -90,9 +122,11 @@ int DoProgressDlog(u16 msgIndex, f64 total, f64 done) {
         p.barOrigin = kProgressFrame.left;
         p.barRect.right = kProgressFrame.left;
     }
-    // Step: paint only the newly reached piece of the bar, never past the frame.
+    // Step: paint only the newly reached piece of the bar, never past the frame. The product
+    // may fall a rounding error short of a whole pixel (304 / 263 x 263 is 303.99...): the
+    // bar ends full when the count reaches its total.
     p.barRect.left = p.barRect.right;
-    f64 reach = std::trunc(done * p.pixelsPerUnit) + p.barOrigin;
+    f64 reach = std::trunc(done * p.pixelsPerUnit + 1e-9) + p.barOrigin;
     if (!(reach >= p.barOrigin)) reach = p.barOrigin; // also NaN
     if (reach > kProgressFrame.right) reach = kProgressFrame.right;
     p.barRect.right = static_cast<i16>(reach);

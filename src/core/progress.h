@@ -23,8 +23,14 @@ constexpr i16 kProgressLeft = 100;
 constexpr i16 kProgressTop = 100;
 constexpr Rect kProgressFrame{25, 16, 41, 320};
 
-// The text the window shows for a message number (0: "KBytes Downloaded: ..."), into a
-// 256-byte buffer.
+// The message of a search through combinations (the exhaustive side-chain search): its text
+// carries the bar's counts, "Combination 48,213 of 1,477,423,584", so that a search whose
+// total is too large for the bar to move visibly still shows its work at every update
+// (counts of 10^15 and beyond are written as 1.2e17).
+constexpr u16 kCombinationsMessage = 40;
+
+// The text the window shows for a message number (0: "KBytes Downloaded: ...";
+// kCombinationsMessage: the combinations tried), into a 256-byte buffer.
 void ProgressText(u16 msgIndex, f64 total, f64 done, char *out);
 
 // libcurl progress callbacks (download and upload): 0 to go on, 1 to stop the transfer

@@ -556,7 +556,11 @@ void OptimiseSidechains(i16 layer) {
             placeTrial(c);
         }
         f32 bestE = EnergySum(layer, cands);
-        LongJob clock(27);
+        // Every combination costs about the same (the placements that changed and one energy
+        // sum), so the combinations tried out of P measure the work done; the window's text
+        // counts them too, since with a large P (ten residues of long side chains, 10^9 and
+        // more) the bar's first pixel may be hours away.
+        LongJob clock(kCombinationsMessage);
         f64 counted = 1;
         for (;;) {
             std::size_t j = 0;

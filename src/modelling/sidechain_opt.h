@@ -29,7 +29,8 @@ i32 DoFixSelectedSidechains(i16 layer, u16 first, u16 end, u8 showProgress);
 // way of the first choices). A residue the fix does not reach (a quit signal stops it) gets
 // its side chain back. Returns what DoFixSelectedSidechains returns.
 i32 FixSidechainsAfresh(i16 layer, u16 first, u16 end);
-// Exhaustive search over the selected residues of the layer (at most 10).
+// Exhaustive search over the selected residues of the layer (at most 10). Its progress window
+// counts the combinations tried out of all (the product of the pruned rotamer counts).
 void OptimiseSidechains(i16 layer);
 // Simulated annealing over the selected residues of the layer (at most 500), with the
 // schedule of gAnneal (the installed schedule dialog asks first; cancel does nothing);

@@ -1,9 +1,10 @@
-// The progress window: its text and bar, relabelling, transfers, stopping with Esc or
-// Command-period, nesting, and a total of 0 or less.
+// The progress window: its text and bar, relabelling, transfers and counted combinations,
+// stopping with Esc or Command-period, nesting, and a total of 0 or less.
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <string>
+#include <vector>
 
 #include "core/progress.h"
 #include "core/reset.h"
@@ -75,6 +76,58 @@ TEST_F(ProgressTest, TransfersShowKilobytes) {
     EXPECT_STREQ(text, "Reconstructing Sidechains...");
     DoProgressDlog(0, 2048000, 1024000);
     EXPECT_EQ(BarLength(), 152);
+}
+
+// A search through combinations counts them in its text, in groups of three digits, and
+// from 10^15 on as a power of ten (the text stays within the window's 350 pixels).
+TEST_F(ProgressTest, ASearchThroughCombinationsCountsThemInItsText) {
+    const struct {
+        f64 total, done;
+        const char *text;
+    } cases[] = {
+        {168, 1, "Combination 1 of 168"},
+        {1000, 999, "Combination 999 of 1,000"},
+        {1477423584, 48213, "Combination 48,213 of 1,477,423,584"}, // 1ubi, MET 1 to LYS 11
+        {999999999999999, 123456789, "Combination 123,456,789 of 999,999,999,999,999"},
+        {1e15, 1e15, "Combination 1.0e15 of 1.0e15"},
+        {12157665459056928801.0, 7, "Combination 7 of 1.2e19"}, // 81^10
+        {-5, -1, "Combination 0 of 0"},
+    };
+    for (const auto &c : cases) {
+        char text[256];
+        ProgressText(kCombinationsMessage, c.total, c.done, text);
+        EXPECT_STREQ(text, c.text);
+    }
+}
+
+// Its count changes at every update: the window is drawn afresh each time (the old count
+// erased, not overdrawn), and the bar follows the count.
+TEST_F(ProgressTest, ACountingTextIsDrawnAfreshAtEachUpdate) {
+    EXPECT_EQ(DoProgressDlog(kCombinationsMessage, 1000, 400), 0);
+    EXPECT_EQ(BarLength(), 121);
+    C().SetRecording(true);
+    EXPECT_EQ(DoProgressDlog(kCombinationsMessage, 1000, 999), 0);
+    const std::vector<CanvasCall> &calls = C().Calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls[0].op, "EraseRect");
+    EXPECT_EQ(calls[0].args, (std::vector<i32>{0, 0, kProgressHeight, kProgressWidth}));
+    for (const CanvasCall &call : calls)
+        EXPECT_TRUE(call.op != "DrawString" || call.text == "Combination 999 of 1,000")
+            << call.text;
+    EXPECT_EQ(BarLength(), 303);
+}
+
+// A count that reaches its total fills the bar to its end, whatever the total: 304 / 263 x
+// 263 falls a rounding error short of 304 pixels (totals found by a scan of 1 to 5000).
+TEST_F(ProgressTest, TheBarEndsFullWhenTheCountReachesItsTotal) {
+    for (f64 total : {263.0, 293.0, 1117.0, 2209.0, 168.0}) {
+        SCOPED_TRACE(total);
+        EXPECT_EQ(DoProgressDlog(27, total, total - 1), 0);
+        EXPECT_LT(ProgressBar.barRect.right, kProgressFrame.right);
+        EXPECT_EQ(DoProgressDlog(27, total, total), 0);
+        EXPECT_EQ(ProgressBar.barRect.right, kProgressFrame.right);
+        CloseProgressWindow();
+    }
 }
 
 TEST_F(ProgressTest, ATotalOfZeroOrLessDrawsNoBar) {

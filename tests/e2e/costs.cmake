@@ -78,6 +78,7 @@ set(ormex_e2e_costs
   select_colour_menus 19
   sequences_compounds 18
   side_windows 31
+  sidechain_search_progress 12
   sidechain_tools 31
   splash_menu_choice 10
   splash_windows_drawn 9

@@ -16,6 +16,7 @@
 
 #include "core/fileutil.h"
 #include "core/folders.h"
+#include "core/progress.h"
 #include "core/write_failures.h"
 #include "model/hbond_grid.h"
 #include "model/pdb_finish.h"
@@ -230,6 +231,54 @@ TEST_F(SidechainOptTest, ExhaustiveSearchEndsInALocalMinimum) {
         std::memcpy(PDB[0].groups[g]->coords(), kept.coords.data(),
                     kept.coords.size() * sizeof(f64));
     }
+}
+
+i64 gEveryPollMs = 0;
+i64 EveryPollUpdates() {
+    return gEveryPollMs += kLongJobIntervalMs;
+}
+
+// The exhaustive search's progress window moves with the combinations tried: with a clock
+// that lets every poll update the window, the text counts each combination once, in order,
+// out of the product of the pruned rotamer counts (counted here independently), to the last;
+// the bar follows the count and ends full.
+TEST_F(SidechainOptTest, ExhaustiveSearchShowsEachCombinationTriedOutOfAll) {
+    ASSERT_TRUE(LoadStructure(Fixture("1ubi.pdb.gz")));
+    const std::vector<u16> picked = {2, 4, 14}; // ILE 3, VAL 5, LEU 15
+    for (u16 g : picked)
+        PDB[0].groups[g]->flags |= kGroupSelected;
+    const u32 all =
+        LowestOverRotamerCombinations<i32>(picked, [] { return 0; }).second; // 7 x 3 x 8
+    ASSERT_GT(all, 100u);
+    // The window open before the search, as an outer caller's: the search reports into it
+    // and leaves it open with the record of what it drew.
+    ASSERT_EQ(DoProgressDlog(32, 1, 0), 0);
+    Canvas &canvas = *GetWindowCanvas(ProgressBar.window);
+    canvas.SetRecording(true);
+    gEveryPollMs = 0;
+    SetLongJobClock(&EveryPollUpdates);
+    OptimiseSidechains(0);
+    SetLongJobClock(nullptr);
+    std::vector<std::string> texts; // each update's text
+    std::vector<i32> bars;          // the bar's right edge at each update that paints it
+    for (const CanvasCall &call : canvas.Calls()) {
+        if (call.op == "DrawString" && (texts.empty() || texts.back() != call.text))
+            texts.push_back(call.text);
+        if (call.op == "PaintRect") {
+            // the bar from its left end to the share of the count shown
+            const f64 k = static_cast<f64>(texts.size() + 1);
+            EXPECT_EQ(call.args[1], kProgressFrame.left);
+            EXPECT_EQ(call.args[3], kProgressFrame.left + static_cast<i32>(k * 304 / all)) << k;
+            bars.push_back(call.args[3]);
+        }
+    }
+    CloseProgressWindow();
+    // The first combination is the search's start; each poll follows one more.
+    ASSERT_EQ(texts.size(), all - 1);
+    for (u32 k = 2; k <= all; ++k)
+        ASSERT_EQ(texts[k - 2], "Combination " + std::to_string(k) + " of " + std::to_string(all));
+    ASSERT_FALSE(bars.empty());
+    EXPECT_EQ(bars.back(), kProgressFrame.right); // full at the end
 }
 
 // Two annealing runs write their log and structure files into the temp folder, one log line
