@@ -18,21 +18,33 @@
 // "none";
 //     extents WINDOW
 // with "LEFT RIGHT TOP BOTTOM", the frame a window manager put around the window
-// (_NET_FRAME_EXTENTS), or "" when it has none. Starting xwd and md5sum, xdotool or xwininfo for
-// every look cost a process start each, tens of milliseconds of a processor on a loaded machine,
-// most of it the kernel's; here a look is a request to the server. The program ends at the end of
-// its input or when the server goes away.
+// (_NET_FRAME_EXTENTS), or "" when it has none;
+//     watch maps
+// with "ok", from when on the probe notes each window mapped on the screen without a
+// window manager (override-redirect: a menu, a pop-up), with the moment it learnt of it (the
+// clock's time in microseconds, as bash's EPOCHREALTIME without its point); the notes before
+// are dropped;
+//     maps
+// with those noted since "watch maps", "WINDOW:MICROSECONDS" each, first mapped first ("" when
+// none yet). Between requests the probe waits for the server's events as well as for the next
+// request, so the moment is when the server told of the map, not when it was asked. Starting xwd
+// and md5sum, xdotool or xwininfo for every look cost a process start each, tens of milliseconds of
+// a processor on a loaded machine, most of it the kernel's; here a look is a request to the server.
+// The program ends at the end of its input or when the server goes away.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <malloc.h>
+#include <poll.h>
 #include <regex.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -214,6 +226,48 @@ std::string Extents(Display *display, const std::string &which) {
     return answer;
 }
 
+// The maps of override-redirect windows noted since "watch maps".
+bool gWatchingMaps = false;
+std::string gMaps;
+
+// The server's events read so far: the maps noted with the clock's time now.
+void TakeEvents(Display *display) {
+    while (XPending(display) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (!gWatchingMaps || event.type != MapNotify || !event.xmap.override_redirect ||
+            event.xmap.event != DefaultRootWindow(display))
+            continue;
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        const long long us = static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+        if (!gMaps.empty()) gMaps += ' ';
+        gMaps += std::to_string(event.xmap.window) + ':' + std::to_string(us);
+    }
+}
+
+std::string WatchMaps(Display *display) {
+    TakeEvents(display);
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+    XSync(display, False);
+    // What the server sent before it took the selection is no map of the watch.
+    gWatchingMaps = false;
+    TakeEvents(display);
+    gWatchingMaps = true;
+    gMaps.clear();
+    return "ok";
+}
+
+std::string Answer(Display *display, const std::string &request) {
+    if (request.rfind("sum ", 0) == 0) return PictureSum(display, request.substr(4));
+    if (request.rfind("search ", 0) == 0) return Search(display, request.substr(7));
+    if (request.rfind("box ", 0) == 0) return Box(display, request.substr(4));
+    if (request.rfind("extents ", 0) == 0) return Extents(display, request.substr(8));
+    if (request == "watch maps") return WatchMaps(display);
+    if (request == "maps") return gMaps;
+    return "error";
+}
+
 } // namespace
 
 int main() {
@@ -228,22 +282,30 @@ int main() {
     // every time.
     mallopt(M_MMAP_THRESHOLD, 256 << 20);
     mallopt(M_TRIM_THRESHOLD, 512 << 20);
-    char line[256];
-    while (std::fgets(line, sizeof line, stdin)) {
-        std::string request(line);
-        while (!request.empty() && (request.back() == '\n' || request.back() == '\r'))
-            request.pop_back();
-        std::string answer = "error";
-        if (request.rfind("sum ", 0) == 0)
-            answer = PictureSum(display, request.substr(4));
-        else if (request.rfind("search ", 0) == 0)
-            answer = Search(display, request.substr(7));
-        else if (request.rfind("box ", 0) == 0)
-            answer = Box(display, request.substr(4));
-        else if (request.rfind("extents ", 0) == 0)
-            answer = Extents(display, request.substr(8));
-        std::printf("%s\n", answer.c_str());
-        std::fflush(stdout);
+    // The requests are read from the descriptor itself (no stdio buffer that poll cannot see),
+    // while the server's events are taken as they come.
+    std::string input;
+    for (;;) {
+        std::size_t end;
+        while ((end = input.find('\n')) != std::string::npos) {
+            std::string request = input.substr(0, end);
+            input.erase(0, end + 1);
+            if (!request.empty() && request.back() == '\r') request.pop_back();
+            const std::string answer = Answer(display, request);
+            std::printf("%s\n", answer.c_str());
+            std::fflush(stdout);
+        }
+        TakeEvents(display);
+        pollfd fds[2] = {{0, POLLIN, 0}, {ConnectionNumber(display), POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0) continue;
+        if (fds[1].revents & (POLLERR | POLLHUP)) break;
+        if (fds[1].revents & POLLIN) TakeEvents(display);
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+            char chunk[256];
+            const ssize_t got = read(0, chunk, sizeof chunk);
+            if (got <= 0) break;
+            input.append(chunk, static_cast<std::size_t>(got));
+        }
     }
     XCloseDisplay(display);
     return 0;

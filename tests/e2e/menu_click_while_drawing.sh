@@ -3,11 +3,12 @@
 # openbox (1600 x 1200): four copies of 1ojx drawn in solid 3D (Display > Render in Solid 3D,
 # Ctrl+3), the view rocking without end ('>' in the view: a new frame as soon as the last one
 # is shown, each a long one), then ONE click on the title File of the menu bar, as a person
-# gives it, early in a frame (an eighth of a frame's time after a frame was shown): the File
-# menu opens, and before the view shows another frame than the one it showed at the click
-# (the frame under way stops for the press and is not shown; the menu does not wait for it).
-# The click is never given again. A run whose view shows a new frame before the menu opens,
-# or several with no menu at all, fails.
+# gives it, just after a frame has begun (the program rested between two frames and draws
+# again): the File menu is on the screen within the bound a user accepts, half a second
+# after the click, and within half the time from one frame to the next (the frame under way
+# stops for the press and is not shown; the menu does not wait for it). A frame that does not
+# stop keeps the press until it is shown, most of a frame after the click: the run fails.
+# The click is never given again.
 # Then Esc closes the menu and the view rocks on, drawn whole; a key in the view stops it.
 #
 #   menu_click_while_drawing.sh PATH/TO/ormex
@@ -19,8 +20,9 @@ source "$(dirname "$0")/e2e_lib.bash"
 # Four copies of 1ojx drawn solid.
 start_on_heavy_solid_scene
 
-# The part of the view that no menu of the bar covers (right of the File menu, 370 pixels
-# wide), whose picture tells the frames apart: its digest into PICTURE_SUM.
+# A part of the view whose picture tells the frames apart: its digest into PICTURE_SUM. It is
+# read only while no menu is open (the File menu lists the recent files by their paths: in a
+# long folder it is wide, and it may cover the part).
 eval "$(xdotool getwindowgeometry --shell "$GRAPHIC" | grep -E '^(WIDTH|HEIGHT)=')"
 PART="450 40 $((WIDTH - 480)) $((HEIGHT - 80))"
 view_part() { picture_sum "$GRAPHIC" "$PART"; }
@@ -34,60 +36,94 @@ new_frame() {
 }
 view_part
 SHOWN=$PICTURE_SUM
+# The clock in microseconds.
+now_us() { NOW_US=${EPOCHREALTIME/./}; }
 
 # The view rocks: '>' in the view; two new frames, one after the other.
 command_key "$GRAPHIC" greater
 wait_for "'>' in the view did not start the rocking (no new frame)" new_frame
 wait_for "the rocking view showed one frame and no other" new_frame
 # The time from one frame to the next, the shortest of three (on a loaded machine one frame
-# may take half as long as the one before): the pointer rests on the menu bar's title File
-# while the frames are timed. The click comes an eighth of that time after a new frame
-# showed: past the moment the loop rests between two frames (when a click is answered at
-# once whatever the program does), with the next frame under way and far from its end,
-# however the load stretches or shortens it (the press reaches the program only once the
-# window manager has passed it on, half a second after the click on a busy machine).
+# may take half as long as the one before), while the pointer rests on the menu bar's title
+# File.
 eval "$(xdotool getwindowgeometry --shell "$BAR" | grep -E '^(X|Y)=')"
 xdotool mousemove $((X + 18)) $((Y + 14))
 wait_for "the rocking view showed no new frame" new_frame
 PERIOD_US=""
 for _ in 1 2 3; do
-    START=${EPOCHREALTIME/./}
+    now_us
+    START=$NOW_US
     wait_for "the rocking view showed no new frame" new_frame
-    US=$((${EPOCHREALTIME/./} - START))
+    now_us
+    US=$((NOW_US - START))
     echo "one frame to the next: $((US / 1000)) ms"
     [ -n "$PERIOD_US" ] && [ "$PERIOD_US" -le "$US" ] || PERIOD_US=$US
 done
-wait_for "the rocking view showed no new frame" new_frame
-nap "$(printf '%d.%06d' $((PERIOD_US / 8 / 1000000)) $((PERIOD_US / 8 % 1000000)))"
-# The frame the view shows at the click is read right after it (xdotool ends once the X
-# server has taken the press): a frame that was being shown as the click went out (the load
-# made it shorter than the others) is the frame of the click, and the frame under way is the
-# next one. A frame under way that did not stop for the press is shown after that read.
-view_part
-BEFORE=$PICTURE_SUM
-xdotool mousedown 1 mouseup 1
-view_part
-CLICKED=$PICTURE_SUM
-SHOWN=$CLICKED
-[ "$BEFORE" = "$CLICKED" ] || echo "a frame was shown as the click went out: the next one is under way"
-FRAMES=0
-MENU=""
-# The menu, or "lost" after three new frames without it. A frame shown before the menu is
-# counted: the menu waited for it.
-menu_or_lost() {
-    if MENU=$(top_menu_window); then return 0; fi
-    if new_frame; then FRAMES=$((FRAMES + 1)); fi
-    [ "$FRAMES" -lt 3 ] || { MENU=lost; return 0; }
-    return 1
+# The bound: what a user accepts between a click and its menu (half a second; a user who
+# sees nothing for longer clicks again, and a second click may close the menu as it opens),
+# and no more than half a frame's time, so that a frame that does not stop for the press
+# cannot meet it where frames are shorter than a second either.
+BOUND_US=$((PERIOD_US / 2 < 500000 ? PERIOD_US / 2 : 500000))
+
+# The click comes as the next frame has begun. A new frame is looked for every 20 ms; then
+# the program rests (the loop's wait of 10 ticks between two frames, when a click is answered
+# at once whatever the program does) and draws again: its threads take processor time once
+# more. So the press comes early in a frame, which takes most of a frame's time to its end if
+# it does not stop.
+look_for_frame_closely() {
+    local end=$((SECONDS + E2E_TIMEOUT))
+    until new_frame; do
+        [ "$SECONDS" -lt "$end" ] || fail "the rocking view showed no new frame"
+        nap 0.02
+    done
 }
-wait_for "no menu opened after the click on File, and the view showed no new frame either" menu_or_lost
+look_for_frame_closely
+nap 0.2
+program_load
+TICKS=$LOAD_TICKS
+END=$((SECONDS + E2E_TIMEOUT))
+while program_load && [ $((LOAD_TICKS - TICKS)) -lt 2 ]; do
+    [ "$SECONDS" -lt "$END" ] || fail "the rocking view drew no next frame (the program rests)"
+    nap 0.01
+done
+# The moment the menu is on the screen: the helper that reads the pictures notes each window
+# mapped without a window manager (a menu) as the server tells of it; without the helper,
+# the start of the look at the window list (a process: on a loaded machine tens of
+# milliseconds after the map) that found it.
+WATCH=""
+if probe_ask "watch maps" && [ "$PROBE_ANSWER" = ok ]; then WATCH=1; fi
+menu_shown() {
+    if [ -n "$WATCH" ]; then
+        probe_ask maps && [ -n "$PROBE_ANSWER" ] || return 1
+        SHOWN_US=${PROBE_ANSWER%% *}
+        SHOWN_US=${SHOWN_US#*:}
+        return 0
+    fi
+    now_us
+    SHOWN_US=$NOW_US
+    top_menu_window > /dev/null
+}
+# The press went out while xdotool ran (it ends once the server has taken it): the time to
+# the menu counts from its end, so that a start of xdotool held up by the load is not counted.
+now_us
+START_US=$NOW_US
+xdotool mousedown 1 mouseup 1
+now_us
+CLICK_US=$NOW_US
+until menu_shown; do
+    now_us
+    [ $(((NOW_US - CLICK_US) / 1000000)) -lt 60 ] ||
+        fail "one click on File did not open its menu within 60 s"
+    nap 0.02
+done
+DELAY_MS=$(((SHOWN_US - CLICK_US) / 1000))
+[ "$DELAY_MS" -ge 0 ] || DELAY_MS=0
+MENU=$(poll top_menu_window) || fail "the window mapped after the click is no menu"
 import -window root "$WORK/after_click.png" 2>/dev/null || true
 keep_shots
-[ "$MENU" != lost ] ||
-    fail "one click on File did not open its menu: the view showed $FRAMES new frames after it"
-view_part
-[ "$FRAMES" = 0 ] && [ "$PICTURE_SUM" = "$CLICKED" ] ||
-    fail "the File menu opened only after the view had shown the frame under way at the click (new frames: $FRAMES)"
+echo "the File menu after $DELAY_MS ms (xdotool gave the click in $(((CLICK_US - START_US) / 1000)) ms; bound $((BOUND_US / 1000)) ms; one frame to the next: $((PERIOD_US / 1000)) ms)"
+[ $((SHOWN_US - CLICK_US)) -le "$BOUND_US" ] ||
+    fail "the File menu opened $DELAY_MS ms after the click, past $((BOUND_US / 1000)) ms: the frame under way did not stop for the press (one frame to the next: $((PERIOD_US / 1000)) ms)"
 read -r MW MH MX MY <<< "$MENU"
 echo "File menu: ${MW}x$MH at $MX,$MY"
 # The File menu hangs below its title, at the left of the bar.
