@@ -18,7 +18,10 @@
 // "none";
 //     extents WINDOW
 // with "LEFT RIGHT TOP BOTTOM", the frame a window manager put around the window
-// (_NET_FRAME_EXTENTS), or "" when it has none. Starting xwd and md5sum, xdotool or xwininfo for
+// (_NET_FRAME_EXTENTS), or "" when it has none;
+//     mapped WINDOW
+// with the window's map state as xwininfo names it ("IsViewable", "IsUnviewable",
+// "IsUnMapped"), or "none". Starting xwd and md5sum, xdotool or xwininfo for
 // every look cost a process start each, tens of milliseconds of a processor on a loaded machine,
 // most of it the kernel's; here a look is a request to the server. The program ends at the end of
 // its input or when the server goes away.
@@ -214,6 +217,22 @@ std::string Extents(Display *display, const std::string &which) {
     return answer;
 }
 
+std::string MapState(Display *display, const std::string &which) {
+    const Window window = WindowOf(display, which);
+    if (!window) return "none";
+    XWindowAttributes attributes;
+    gXError = false;
+    if (!XGetWindowAttributes(display, window, &attributes) || gXError) return "none";
+    switch (attributes.map_state) {
+    case IsViewable:
+        return "IsViewable";
+    case IsUnviewable:
+        return "IsUnviewable";
+    default:
+        return "IsUnMapped";
+    }
+}
+
 } // namespace
 
 int main() {
@@ -242,6 +261,8 @@ int main() {
             answer = Box(display, request.substr(4));
         else if (request.rfind("extents ", 0) == 0)
             answer = Extents(display, request.substr(8));
+        else if (request.rfind("mapped ", 0) == 0)
+            answer = MapState(display, request.substr(7));
         std::printf("%s\n", answer.c_str());
         std::fflush(stdout);
     }
