@@ -43,6 +43,7 @@ set(ormex_e2e_costs
   matrix_records 13
   menu_bar_stays_reachable 16
   menu_click_while_drawing 45
+  minimised_windows_restored 14
   model_menu_raw_items 20
   modelling_server 26
   models_and_merge 12

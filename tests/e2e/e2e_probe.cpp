@@ -19,6 +19,9 @@
 //     extents WINDOW
 // with "LEFT RIGHT TOP BOTTOM", the frame a window manager put around the window
 // (_NET_FRAME_EXTENTS), or "" when it has none;
+//     mapped WINDOW
+// with the window's map state as xwininfo names it ("IsViewable", "IsUnviewable",
+// "IsUnMapped"), or "none";
 //     watch maps
 // with "ok", from when on the probe notes each window mapped on the screen without a
 // window manager (override-redirect: a menu, a pop-up), with the moment it learnt of it (the
@@ -226,6 +229,22 @@ std::string Extents(Display *display, const std::string &which) {
     return answer;
 }
 
+std::string MapState(Display *display, const std::string &which) {
+    const Window window = WindowOf(display, which);
+    if (!window) return "none";
+    XWindowAttributes attributes;
+    gXError = false;
+    if (!XGetWindowAttributes(display, window, &attributes) || gXError) return "none";
+    switch (attributes.map_state) {
+    case IsViewable:
+        return "IsViewable";
+    case IsUnviewable:
+        return "IsUnviewable";
+    default:
+        return "IsUnMapped";
+    }
+}
+
 // The maps of override-redirect windows noted since "watch maps".
 bool gWatchingMaps = false;
 std::string gMaps;
@@ -265,6 +284,7 @@ std::string Answer(Display *display, const std::string &request) {
     if (request.rfind("extents ", 0) == 0) return Extents(display, request.substr(8));
     if (request == "watch maps") return WatchMaps(display);
     if (request == "maps") return gMaps;
+    if (request.rfind("mapped ", 0) == 0) return MapState(display, request.substr(7));
     return "error";
 }
 

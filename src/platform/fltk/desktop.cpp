@@ -511,6 +511,16 @@ class MenuBarWindow : public Fl_Window {
 
 void TimerTickThunk(void *);
 void ShowMenuBarWhenWaiting(void *bar);
+int WindowManagerReport(void *event, void *);
+// What the X event the toolkit is handling says of a window's place on the screen
+// (WindowManagerReport): the place the window manager told it (`told`), or that the window
+// keeps its place (a map); for no window (0) the toolkit's reading stands.
+struct EventPlace {
+    ::Window window = 0;
+    bool told = false;
+    int x = 0, y = 0;
+};
+EventPlace gEventPlace;
 
 class DesktopBackend : public PlatformBackend {
   public:
@@ -1865,6 +1875,7 @@ class DesktopBackend : public PlatformBackend {
         Fl::event_dispatch(nullptr);
         Fl::remove_timeout(TimerTickThunk);
         Fl::remove_check(ShowMenuBarWhenWaiting, barWindow);
+        Fl::remove_system_handler(WindowManagerReport);
         if (barWindow) {
             barWindow->hide();
             delete barWindow;
@@ -2020,6 +2031,12 @@ void ProgramWindow::flush() {
 }
 
 void ProgramWindow::resize(int x, int y, int w, int h) {
+    // The place the window manager told, or the one the window had, not the one the toolkit
+    // read from the X server (WindowManagerReport).
+    if (!programmatic && gEventPlace.window && shown() && gEventPlace.window == fl_xid(this)) {
+        x = gEventPlace.told ? gEventPlace.x : this->x();
+        y = gEventPlace.told ? gEventPlace.y : this->y();
+    }
     // The kept frame is of the old size: tiled over a window of another size it would show
     // pieces of it until the window is drawn again.
     if (shown() && (w != this->w() || h != this->h())) frame_.Drop(fl_xid(this));
@@ -2072,6 +2089,31 @@ bool ProgramWindow::Placed(int *x, int *y) {
     *x = atX;
     *y = atY;
     return true;
+}
+
+// Where a window stands, from the X events of the window manager. The toolkit reads a
+// window's place from the X server (its corner on the screen, wherever its frame stands at
+// that moment) at each ConfigureNotify and at each MapNotify of the window, and hands it to
+// the window's resize; the window manager may be moving the frame on its own then. openbox
+// brings a minimised window back (Alt+Tab, a pager's request) by mapping the window with its
+// frame at the icon's spot, telling the window its place (a synthetic ConfigureNotify, in
+// root coordinates: ICCCM 4.1.5) and moving the frame from the icon's spot to that place
+// over 0.15 s. The places read on the way were taken for moves of the user's: the 3D view
+// came back with most of it below the screen, and the tool window, which follows the view,
+// went down with it. So, as other toolkits do, a synthetic ConfigureNotify gives the place
+// the window manager told, and a map is no move: the window keeps the place it had (the
+// window manager tells a new place with a ConfigureNotify). A window's own ConfigureNotify
+// (sent when the window manager resizes it) gives the place in its frame: the toolkit's
+// reading stands. The hook sees each X event before the toolkit handles it, and what it
+// notes holds for that event alone.
+int WindowManagerReport(void *event, void *) {
+    const XEvent *e = static_cast<const XEvent *>(event);
+    gEventPlace = {};
+    if (e->type == ConfigureNotify && e->xconfigure.send_event)
+        gEventPlace = {e->xconfigure.window, true, e->xconfigure.x, e->xconfigure.y};
+    else if (e->type == MapNotify)
+        gEventPlace = {e->xmap.window, false, 0, 0};
+    return 0; // the toolkit handles the event as before, with the place noted
 }
 
 void GlWindow::SwapShowingFrame() {
@@ -2262,6 +2304,7 @@ bool InstallDesktopPlatform(int argc, char **argv) {
     b->barWindow->clear_border();
     b->RebuildMenuBar();
     Fl::add_check(ShowMenuBarWhenWaiting, b->barWindow);
+    Fl::add_system_handler(WindowManagerReport, nullptr);
     Fl::event_dispatch(DesktopBackend::Dispatch);
     Fl::add_timeout(1.0 / 30.0, TimerTickThunk);
     return true;
