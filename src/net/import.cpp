@@ -108,9 +108,12 @@ void ImportStructure(SocketInfo &server, std::string text) {
         return;
     }
     const std::string path = DownloadFolderPath(name);
+    const u32 stops = TransfersStoppedByUser();
     if (AskDownloadServer(server, RequestHeader() + "SEARCH_KW " + text, path,
                           kTransferStructure) == 0)
         OpenNewTextWindowAt(path.c_str());
+    else
+        SayNotDownloaded("Sorry, the search for " + text + " could not be done.", stops);
 }
 
 // From the folder of local PDB files, flat or divided ("ab/pdb1abc.gz").
@@ -164,6 +167,7 @@ u8 ImportTemplate(SocketInfo &server, const std::string &text) {
     request.kind = kTransferStructure;
     request.downloadProgress = true;
     bool accepted = false;
+    const u32 stops = TransfersStoppedByUser();
     if (HttpToFile(request, path).result == kHttpDone) {
         std::FILE *f = OpenRegularFile(path.c_str());
         char line[kLineMax];
@@ -174,7 +178,10 @@ u8 ImportTemplate(SocketInfo &server, const std::string &text) {
     if (!accepted) {
         const i16 rc = AskDownloadServer(server, RequestHeader() + "GET_TPLDB " + name, path,
                                          kTransferStructure);
-        if (rc != 0) return static_cast<u8>(rc & 0xFF);
+        if (rc != 0) {
+            SayNotDownloaded("Sorry, the template " + text + " could not be downloaded.", stops);
+            return static_cast<u8>(rc & 0xFF);
+        }
     }
     OpenAsLayer(path);
     gMustRedrawWindow |= 0xA5;

@@ -5,11 +5,12 @@
 // typed script command, the list of a motif search) end the run with 1, as a refused save
 // does; so do a POV-Ray scene named like its own include file, a scene whose include file
 // cannot be written (the note names the include file, which is a folder: it named the scene),
-// and a structure the archive on the loopback address does not have (a download asked for
-// that did not come). An empty replay file name is refused with 2, as a missing one is. They
-// ended with 0 (the empty replay name was ignored), as if everything had been done. The
-// potential of a layer with charged atoms without coordinates is computed without them and
-// names them (the note had an empty list), with 0.
+// a structure the archive on the loopback address does not have, and a keyword search and a
+// template a download server there does not give (downloads asked for that did not come). An
+// empty replay file name is refused with 2, as a missing one is. They ended with 0 (the empty
+// replay name was ignored), as if everything had been done. The potential of a layer with
+// charged atoms without coordinates is computed without them and names them (the note had an
+// empty list), with 0.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -144,8 +145,14 @@ TEST_F(RunStatus, RefusedWorkEndsTheRunWithAFailureStatus) {
         LocalSocketServer::Send(fd, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n"
                                     "Connection: close\r\n\r\n");
     });
-    const std::vector<std::string> env = {"ORMEX_kStructureArchiveBase=http://127.0.0.1:" +
-                                          std::to_string(archive.Port())};
+    // A download server on the loopback address that hangs up before its greeting, for the
+    // keyword search and the template of `open pdb from` a named server. The modelling
+    // server's library, asked first for the template, is the archive above.
+    LocalSocketServer hangsUp([](int) {});
+    const std::string downloadServer = "127.0.0.1:" + std::to_string(hangsUp.Port());
+    const std::string web = "http://127.0.0.1:" + std::to_string(archive.Port());
+    const std::vector<std::string> env = {"ORMEX_kStructureArchiveBase=" + web,
+                                          "ORMEX_kModelServerBase=" + web};
     const struct {
         const char *what;
         std::vector<std::string> args;
@@ -191,6 +198,15 @@ TEST_F(RunStatus, RefusedWorkEndsTheRunWithAFailureStatus) {
          {scriptOf("fetch_missing", "open pdb from \"net\" \"2abc\";\n")},
          1,
          "Sorry, the structure 2abc could not be downloaded."},
+        {"a keyword search the download server does not answer",
+         {scriptOf("search_missing",
+                   "open pdb from \"" + downloadServer + "\" \"kinase domain\";\n")},
+         1,
+         "Sorry, the search for kinase domain could not be done."},
+        {"a template neither server gives",
+         {scriptOf("template_missing", "open pdb from \"" + downloadServer + "\" \"1abcA\";\n")},
+         1,
+         "Sorry, the template 1abcA could not be downloaded."},
         {"a potential without the charged atoms that have no coordinates (said, not a failure)",
          {caOnly.string(),
           scriptOf("potential", "compute in 0 electrostatic potential using \"coulomb\" with "

@@ -1,7 +1,6 @@
 // Undo and redo of every undo code the program records: each case does an undoable step
 // through the code that records it, then undo must give back the state before, redo the
 // state after, and a second undo must change nothing.
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "../case_name.h"
 #include "app/menu_commands.h"
 #include "app/menus.h"
 #include "app/panel_undo.h"
@@ -227,16 +227,9 @@ const UndoCase kEveryCode[] = {
                  Group(1, 0).sideColor = 9;
              }}};
 
-std::string NameOf(const char *what) {
-    std::string name = what;
-    for (char &ch : name)
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-    return name;
-}
-
 INSTANTIATE_TEST_SUITE_P(EveryCode, UndoTest, ::testing::ValuesIn(kEveryCode),
                          [](const ::testing::TestParamInfo<UndoCase> &info) {
-                             return NameOf(info.param.what);
+                             return testing_util::CaseName(info.param.what);
                          });
 
 // ---------------------------------------------------------------- groups moved after a step
@@ -310,8 +303,8 @@ INSTANTIATE_TEST_SUITE_P(EveryCodeAndRoad, UndoRoadTest,
                          ::testing::Combine(::testing::ValuesIn(kEveryCode),
                                             ::testing::ValuesIn(kEveryRoad)),
                          [](const ::testing::TestParamInfo<std::tuple<UndoCase, GroupRoad>> &info) {
-                             return NameOf(std::get<0>(info.param).what) + "_" +
-                                    NameOf(std::get<1>(info.param).what);
+                             return testing_util::CaseName(std::get<0>(info.param).what) + "_" +
+                                    testing_util::CaseName(std::get<1>(info.param).what);
                          });
 
 TEST_F(UndoTest, ANewStepAfterAnUndoMakesRedoUnavailable) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../case_name.h"
 #include "core/write_failures.h"
 #include "energy/energy.h"
 #include "energy/energy_params.h"
@@ -167,12 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
                "                                                                           "
                "                               ",
                0, "The file bonds.prm has a bad format at line 10"}),
-    [](const ::testing::TestParamInfo<Damage> &i) {
-        std::string n = i.param.name;
-        for (char &c : n)
-            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-        return n;
-    });
+    [](const ::testing::TestParamInfo<Damage> &i) { return testing_util::CaseName(i.param.name); });
 
 // A damaged copy of one force-field file: the energy of a real entry and its minimisation
 // are refused with a message naming the file and the line, and nothing moves.

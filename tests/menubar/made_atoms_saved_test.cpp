@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -24,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "../case_name.h"
 #include "../installed_folders.h"
 #include "align/columns.h"
 #include "align/msf.h"
@@ -474,16 +474,9 @@ TEST_P(MadeAtomsSavedTest, MadeAtomsHaveFullOccupancyAndTheirBfactorAndUndoGives
         << "the road taken back";
 }
 
-std::string NameOf(const char *what) {
-    std::string name = what;
-    for (char &ch : name)
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-    return name;
-}
-
 INSTANTIATE_TEST_SUITE_P(EveryRoad, MadeAtomsSavedTest, ::testing::ValuesIn(kRoads),
                          [](const ::testing::TestParamInfo<Road> &info) {
-                             return NameOf(info.param.what);
+                             return testing_util::CaseName(info.param.what);
                          });
 
 } // namespace

@@ -6,7 +6,6 @@
 // pointer rests on, and every redraw that was pending, in the whole program on ubiquitin.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +13,7 @@
 #include <ostream>
 #include <string>
 
+#include "../case_name.h"
 #include "../installed_folders.h"
 #include "app/text_windows.h"
 #include "app/window_records.h"
@@ -202,14 +202,10 @@ const ScratchRoad kRoads[] = {
      true},
 };
 
-std::string NameOf(const ::testing::TestParamInfo<ScratchRoad> &info) {
-    std::string name = info.param.what;
-    for (char &ch : name)
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Roads, ScratchCopiesTest, ::testing::ValuesIn(kRoads), NameOf);
+INSTANTIATE_TEST_SUITE_P(Roads, ScratchCopiesTest, ::testing::ValuesIn(kRoads),
+                         [](const ::testing::TestParamInfo<ScratchRoad> &info) {
+                             return testing_util::CaseName(info.param.what);
+                         });
 
 } // namespace
 } // namespace ormex

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "../case_name.h"
 #include "../installed_folders.h"
 #include "app/crystal_records.h"
 #include "app/racha_window.h"
@@ -324,16 +325,9 @@ const UndoCase kEveryChange[] = {
      [](const std::string &) { ChooseItem(kMenuKeldaModel, 13); }},
 };
 
-std::string NameOf(const char *what) {
-    std::string name = what;
-    for (char &ch : name)
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-    return name;
-}
-
 INSTANTIATE_TEST_SUITE_P(EveryChange, UndoEveryAtomTest, ::testing::ValuesIn(kEveryChange),
                          [](const ::testing::TestParamInfo<UndoCase> &info) {
-                             return NameOf(info.param.what);
+                             return testing_util::CaseName(info.param.what);
                          });
 
 } // namespace

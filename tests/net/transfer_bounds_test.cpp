@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cctype>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "../case_name.h"
 #include "core/fileutil.h"
 #include "core/folders.h"
 #include "misbehaving_servers.h"
@@ -174,10 +174,7 @@ TEST_P(EveryRoute, StopsAtItsBoundsSaysWhichAndKeepsNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Routes, EveryRoute, ::testing::Range<size_t>(0, 5),
                          [](const ::testing::TestParamInfo<size_t> &info) {
-                             std::string name = Routes()[info.param].name;
-                             for (char &c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return name;
+                             return testing_util::CaseName(Routes()[info.param].name);
                          });
 
 // A bound of 0 stops nothing at once: the smallest bounds are 1 MB and 1 second, and the

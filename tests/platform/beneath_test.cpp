@@ -4,12 +4,10 @@
 // even when a folder on its way has become a link to a folder outside.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
-#include <thread>
 
 #include <cerrno>
 #include <cstdio>
@@ -19,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "../name_swapper.h"
 #include "platform/atomic_file.h"
 #include "platform/beneath.h"
 
@@ -175,12 +174,7 @@ TEST_P(BeneathTest, ABoundNameNeverLeavesItsFolder) {
 TEST_P(BeneathTest, ANameSwappedWhileItIsResolvedGivesTheAnswerOfOneState) {
     fs::create_directory_symlink("../outside", root_ / "swap");
     std::ofstream(outside_ / "f.txt") << "outside\n";
-    std::atomic<bool> stop{false};
-    std::thread swapper([&] {
-        while (!stop.load())
-            renameat2(AT_FDCWD, (root_ / "sub").c_str(), AT_FDCWD, (root_ / "swap").c_str(),
-                      RENAME_EXCHANGE);
-    });
+    testing_util::NameSwapper swapper((root_ / "sub").string(), (root_ / "swap").string());
     std::map<std::string, int> answers; // "name: errno" -> how often
     for (int k = 0; k < 20000; ++k)
         for (const char *name : {"sub/f.txt", "sub"}) {
@@ -189,8 +183,7 @@ TEST_P(BeneathTest, ANameSwappedWhileItIsResolvedGivesTheAnswerOfOneState) {
             const bool found = ResolveBeneath(rootFd_, name, &place);
             ++answers[std::string(name) + ": " + (found ? "found" : std::strerror(errno))];
         }
-    stop = true;
-    swapper.join();
+    swapper.Stop();
     for (const auto &[answer, times] : answers)
         EXPECT_TRUE(answer.ends_with(": found") ||
                     answer.ends_with(std::string(": ") + std::strerror(EXDEV)))

@@ -8,13 +8,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
-#include <thread>
 
+#include "../name_swapper.h"
 #include "platform/beneath.h"
 #include "script_fixture.h"
 
@@ -45,46 +45,21 @@ TEST_P(FolderRaceTest, ASwappedFolderNeverLeadsASaveOrAWriteOutside) {
     fs::create_directories(sub);
     fs::create_directory_symlink(outside_, swap);
     UseComponentWalkOnly(GetParam());
-    std::atomic<bool> stop{false}, hold{false}, held{false};
-    std::thread swapper([&] {
-        // sub and swap trade places: sub is the folder, then the link to the folder outside.
-        // Asked to hold, the swapper leaves sub the folder until let go.
-        bool swapped = false;
-        while (!stop.load()) {
-            if (hold.load() && !swapped) {
-                held = true;
-                while (hold.load() && !stop.load())
-                    std::this_thread::yield();
-                held = false;
-                continue;
-            }
-            if (renameat2(AT_FDCWD, sub.c_str(), AT_FDCWD, swap.c_str(), RENAME_EXCHANGE) == 0)
-                swapped = !swapped;
-        }
-    });
+    // sub and swap trade places: sub is the folder, then the link to the folder outside.
+    testing_util::NameSwapper swapper(sub.string(), swap.string());
     // Every tenth try finds the folder in place all along, so that every statement lands
     // there whatever the machine's load (a scene's export, with its two files, seldom runs
     // through between two swaps); the others race the swaps.
     int ended = 0;
     for (int k = 0; k < kTries; ++k) {
-        const bool still = k % 10 == 0;
-        if (still) {
-            hold = true;
-            while (!held.load())
-                std::this_thread::yield();
-        }
+        std::optional<testing_util::NameSwapper::HeldInPlace> still;
+        if (k % 10 == 0) still.emplace(swapper);
         ended += RunBody("save 0 in temp as \"sub/leak.pdb\";\n"
                          "export pov in temp as \"sub/s.pov\";\n"
                          "$f = open file \"sub/x.txt\" in temp for writing;\n"
                          "print on $f \"a line\";\nclose file $f;") == 0;
-        if (still) {
-            hold = false;
-            while (held.load())
-                std::this_thread::yield();
-        }
     }
-    stop = true;
-    swapper.join();
+    swapper.Stop();
     EXPECT_EQ(std::distance(fs::directory_iterator(outside_), fs::directory_iterator()), 0)
         << fs::directory_iterator(outside_)->path();
     // Each refusal says that the way leaves the folder: that the real path leads outside it

@@ -14,18 +14,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "../name_swapper.h"
 #include "../net/http_server_process.h"
 #include "../other_users_link.h"
 #include "app/menus.h"
@@ -43,6 +43,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::kLinkOwner;
+using testing_util::ReadFileAt;
 
 constexpr int kTries = 60;
 constexpr char kRootPrefsSecret[] = "/root-secret-pdb-folder";
@@ -237,19 +238,6 @@ class OwnFolderRaceTest : public ScriptTest, public ::testing::WithParamInterfac
         return found;
     }
 
-    // The text of a file of the user's folder open as folder ("" when there is none).
-    static std::string UsersText(int folder, const char *name) {
-        const int fd = openat(folder, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) return "";
-        std::string text;
-        char block[4096];
-        ssize_t n;
-        while ((n = read(fd, block, sizeof block)) > 0)
-            text.append(block, static_cast<std::size_t>(n));
-        close(fd);
-        return text;
-    }
-
     // A statement that writes into a user's folder (open as folder) the files `names`: it lands
     // them there, or it is refused, said, and counted as a failed write or a stopped script.
     void SaveLandsOrIsRefused(const std::string &statement, int folder,
@@ -294,34 +282,15 @@ TEST_P(OwnFolderRaceTest, NothingOfRootsFolderIsUsedWhileTheUserSwapsTheirFolder
     const auto before = RootTree();
     ASSERT_NO_FATAL_FAILURE(WatchRootTree());
 
-    std::atomic<bool> stop{false}, holdSwaps{false}, held{false};
-    std::thread swapper([&] {
-        // The folder and the link trade places, over and over; asked to hold, the swapper
-        // leaves the folder in place until let go.
-        bool swapped = false;
-        while (!stop.load()) {
-            if (holdSwaps.load() && !swapped) {
-                held = true;
-                while (holdSwaps.load() && !stop.load())
-                    std::this_thread::yield();
-                held = false;
-                continue;
-            }
-            if (renameat2(AT_FDCWD, real.c_str(), AT_FDCWD, swap.c_str(), RENAME_EXCHANGE) == 0)
-                swapped = !swapped;
-        }
-    });
+    // The folder and the link trade places, over and over.
+    testing_util::NameSwapper swapper(real.string(), swap.string());
     const std::string prefs = (home_ / "usrstuff" / "Default.prf").string();
     const std::string recent = (home_ / "usrstuff" / "recfiles.ini").string();
     const std::string mini = (fs::path(ORMEX_FIXTURES) / "pdb/mini.pdb").string();
     int saved = 0, fetched = 0, scripts = 0, prefsRead = 0;
     for (int k = 0; k < kTries; ++k) {
-        const bool still = k % 10 == 0;
-        if (still) {
-            holdSwaps = true;
-            while (!held.load())
-                std::this_thread::yield();
-        }
+        std::optional<testing_util::NameSwapper::HeldInPlace> still;
+        if (k % 10 == 0) still.emplace(swapper);
         if (c.work & kPrefs) {
             ORMEX_PDB_PATH[0] = 0;
             std::string notice;
@@ -361,14 +330,8 @@ TEST_P(OwnFolderRaceTest, NothingOfRootsFolderIsUsedWhileTheUserSwapsTheirFolder
                 << "root's script was run";
             scripts += printed.find("the user's script") != std::string::npos;
         }
-        if (still) {
-            holdSwaps = false;
-            while (held.load())
-                std::this_thread::yield();
-        }
     }
-    stop = true;
-    swapper.join();
+    swapper.Stop();
     // Nothing was done in root's tree: no file opened, read, made, replaced or renamed there.
     const std::vector<std::string> events = RootTreeEvents();
     EXPECT_TRUE(events.empty()) << events.size() << " events in root's folder, the first "
@@ -376,11 +339,11 @@ TEST_P(OwnFolderRaceTest, NothingOfRootsFolderIsUsedWhileTheUserSwapsTheirFolder
     EXPECT_TRUE(RootTree() == before) << "root's folder changed";
     // None of root's bytes reached the user's files.
     for (const char *name : {"Default.prf", "recfiles.ini", "u.pdb", "s.pov", "s.inc"}) {
-        const std::string text = UsersText(usrstuff, name);
+        const std::string text = ReadFileAt(usrstuff, name);
         EXPECT_EQ(text.find("root"), std::string::npos) << name << ":\n" << text;
     }
     for (const char *name : {"d.pdb", "1abc.pdb"})
-        EXPECT_EQ(UsersText(download, name).find("root"), std::string::npos) << name;
+        EXPECT_EQ(ReadFileAt(download, name).find("root"), std::string::npos) << name;
     // The tries that found the folder in place did their work there.
     if (c.work & (kSaveInUsrstuff | kSaveInDownload)) {
         EXPECT_GT(saved, 0);
