@@ -532,7 +532,11 @@ bool AtomicFile::PutInPlace(bool replace) {
                 fchmod(held_.Get(), mode_);
         }
     }
-    held_.Reset();
+    // The new file this commit put at a free name: RemoveNewTarget removes only that.
+    if (ok && !inPlace_ && !existed_)
+        putInPlace_ = std::move(held_);
+    else
+        held_.Reset();
     // Written in place, the staging file has served; a failure removes it too.
     if ((!ok || inPlace_) && !tempName_.empty()) {
         const int error = errno;
@@ -549,7 +553,15 @@ bool AtomicFile::PutInPlace(bool replace) {
 void AtomicFile::RemoveNewTarget() {
     if (!committed_ || existed_ || folder_.Get() < 0) return;
     const int error = errno;
-    unlinkat(folder_.Get(), name_.c_str(), 0);
+    // The name is looked at where the commit put the file, not followed: a file, link or
+    // folder put at the name since the commit is someone else's and stays.
+    struct stat at {
+    }, put{};
+    if (putInPlace_.Get() >= 0 && fstat(putInPlace_.Get(), &put) == 0 &&
+        fstatat(folder_.Get(), name_.c_str(), &at, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(at.st_mode) && at.st_dev == put.st_dev && at.st_ino == put.st_ino)
+        unlinkat(folder_.Get(), name_.c_str(), 0);
+    putInPlace_.Reset();
     committed_ = false;
     errno = error;
 }
@@ -560,6 +572,7 @@ void AtomicFile::Abandon() {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
     held_.Reset();
+    putInPlace_.Reset();
     if (!tempName_.empty() && folder_.Get() >= 0) unlinkat(folder_.Get(), tempName_.c_str(), 0);
     tempName_.clear();
     temp_.clear();
@@ -638,6 +651,17 @@ bool ReplaceFileAtomically(const std::string &target, const TempFileWriter &writ
     return FillTemporaryFile(file, target, writer) && file.Commit();
 }
 
+namespace {
+std::function<void(std::size_t)> &AfterEachFilePutInPlace() {
+    static std::function<void(std::size_t)> hook;
+    return hook;
+}
+} // namespace
+
+void SetAfterEachFilePutInPlace(std::function<void(std::size_t)> hook) {
+    AfterEachFilePutInPlace() = std::move(hook);
+}
+
 bool ReplaceFilesTogether(const std::vector<StagedFile> &files, std::size_t *failed,
                           std::string *why) {
     // On failure the destructors remove every temporary file; errno keeps the reason.
@@ -658,7 +682,10 @@ bool ReplaceFilesTogether(const std::vector<StagedFile> &files, std::size_t *fai
         if (!FillTemporaryFile(staged[i], files[i].target, files[i].writer) || !staged[i].Flush())
             return fail(i);
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (staged[i].Commit()) continue;
+        if (staged[i].Commit()) {
+            if (AfterEachFilePutInPlace()) AfterEachFilePutInPlace()(i);
+            continue;
+        }
         if (failed) *failed = i;
         if (why) why->clear();
         const int error = errno;

@@ -70,7 +70,9 @@ class AtomicFile {
     // Whether the target existed when Open made the temporary file.
     bool TargetExisted() const { return existed_; }
     // Removes the target a Commit made where there was none (files replaced together, when a
-    // later one fails).
+    // later one fails): only the file this Commit put there, looked at through the folder's
+    // descriptor without following the name. Whatever stands at the name in its place (a
+    // file, a link or a folder put there since) is left as it is.
     void RemoveNewTarget();
     // Removes the temporary file, leaving the target untouched.
     void Abandon();
@@ -113,6 +115,10 @@ class AtomicFile {
     bool inPlace_ = false;
     bool flushed_ = false;
     bool committed_ = false;
+    // The new file Commit put at a free name, held open so that its identity stays its own
+    // (a removed file's inode number can be given to the next file made) until
+    // RemoveNewTarget looks or this goes.
+    OwnedFd putInPlace_;
     bool ownRule_ = false;
     std::string ownInside_; // the path OpenOwn found inside its folder
 };
@@ -133,7 +139,8 @@ bool ReplaceFileAtomically(const std::string &target, const TempFileWriter &writ
 // and flushed, and only when all were written are they renamed over their targets, in the
 // order given. On any failure every temporary file is removed and every target stays as it
 // was (a rename that fails after others succeeded, a target changed meanwhile, removes the
-// files of the earlier renames that were new).
+// files of the earlier renames that were new: each only while it is the file this call put
+// there, never what took its name since).
 // A target whose name the program made beside the user's (madeName: the include file of a
 // scene) is staged by AtomicFile::OpenMadeName. *failed (when given) is the index of the file
 // that failed, *why (when given) the words of a refusal of a made name ("" otherwise: errno
@@ -145,6 +152,9 @@ struct StagedFile {
 };
 bool ReplaceFilesTogether(const std::vector<StagedFile> &files, std::size_t *failed = nullptr,
                           std::string *why = nullptr);
+// For the tests: called by ReplaceFilesTogether after each file was put in place, with its
+// index, before the next one is (an empty function: nothing is called).
+void SetAfterEachFilePutInPlace(std::function<void(std::size_t)> hook);
 
 // ---- Files whose name the program makes beside a file the user named: the include file of a
 // POV-Ray scene ("s.pov" gives "s.inc"), the scenes of a stereo pair beside the scene

@@ -433,6 +433,74 @@ TEST_F(AtomicFileTest, FilesReplacedTogetherAreAllReplacedOrNone) {
     }
 }
 
+// Files replaced together whose later rename fails (the scene's name became a folder after the
+// look) take back only what the call itself put at a name that was free: the new include file
+// goes, but a file or a link put at its name after its rename (here by the test, between the
+// two renames) is someone else's and stays as it is. They were removed by name.
+TEST_F(AtomicFileTest, AFailedLaterRenameRemovesOnlyTheNewFileTheCallPutInPlace) {
+    const fs::path include = dir_ / "scene.inc", scene = dir_ / "scene.pov",
+                   kept = dir_ / "kept.txt";
+    using T = fs::file_type;
+    const struct {
+        const char *what;
+        std::function<void()> put; // at the include file's name after its rename
+        T left;                    // what stands at that name after the call
+        const char *text;          // what reading the name gives ("" for none)
+    } cases[] = {
+        {"nothing put there: the new include file goes", [] {}, T::not_found, ""},
+        {"another regular file",
+         [&] {
+             fs::remove(include);
+             std::ofstream(include) << "theirs\n";
+         },
+         T::regular, "theirs\n"},
+        {"a link to a file",
+         [&] {
+             fs::remove(include);
+             fs::create_symlink(kept, include);
+         },
+         T::symlink, "kept\n"},
+        {"a folder",
+         [&] {
+             fs::remove(include);
+             fs::create_directory(include);
+         },
+         T::directory, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_);
+        fs::create_directory(dir_);
+        std::ofstream(kept) << "kept\n";
+        std::ofstream(scene) << "old scene\n";
+        SetAfterEachFilePutInPlace([&](std::size_t i) {
+            if (i == 0) c.put();
+        });
+        std::size_t failed = 99;
+        const bool done = ReplaceFilesTogether({{include.string(), WriteNew, true},
+                                                {scene.string(),
+                                                 [&](int fd, const std::string &) {
+                                                     // The scene's name becomes a folder after the
+                                                     // look: its rename fails.
+                                                     fs::rename(scene, dir_ / "scene.old");
+                                                     fs::create_directory(scene);
+                                                     return WriteNew(fd, "");
+                                                 }}},
+                                               &failed);
+        SetAfterEachFilePutInPlace({});
+        EXPECT_FALSE(done);
+        EXPECT_EQ(failed, 1u);
+        EXPECT_EQ(fs::symlink_status(include).type(), c.left);
+        if (c.text[0]) {
+            EXPECT_EQ(Read(include), c.text);
+        }
+        EXPECT_EQ(Read(kept), "kept\n");
+        EXPECT_TRUE(fs::is_directory(scene));
+        // No staging file is left: the kept file, the old scene, the folder and what was put.
+        EXPECT_EQ(Entries(), c.left == T::not_found ? 3u : 4u);
+    }
+}
+
 // Staging a target removes the staging files of that target that a dead process left beside
 // it (a run killed while writing it): only those, whose name is exactly ".NAME.ormex-",
 // the writer's id, "-" and six letters or digits, and only regular files. A live process's
