@@ -1,6 +1,7 @@
 // Compounds fetched from the public small-molecule archive into compound-library layers.
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -20,14 +21,19 @@
 namespace ormex {
 
 namespace {
-const char *const kPubChemDefault = "https://pubchem.ncbi.nlm.nih.gov";
+// The public archive, or the address the environment variable ORMEX_gPubChemBase gives (a
+// mirror, or a local server in tests), as for the other services' settings.
+std::string PubChemDefault() {
+    const char *env = std::getenv("ORMEX_gPubChemBase");
+    return env && *env ? env : "https://pubchem.ncbi.nlm.nih.gov";
+}
 void ResetCompoundFetch() {
-    gPubChemBase = kPubChemDefault;
+    gPubChemBase = PubChemDefault();
 }
 GlobalResetRegistrar gResetCompoundFetch(&ResetCompoundFetch, 60);
 } // namespace
 
-std::string gPubChemBase = kPubChemDefault;
+std::string gPubChemBase = PubChemDefault();
 
 std::string PubChemCompoundUrl(const char *compoundId) {
     return gPubChemBase +

@@ -238,8 +238,9 @@ HttpOutcome Perform(const HttpRequest &request, CURL *curl, SinkWriter write, vo
                 // (platform/beneath.h); the library copies the bytes.
                 std::string data, why;
                 if (!ReadRegularFile(part.filePath, &data, static_cast<std::size_t>(-1), &why)) {
+                    // Nothing is sent: what was asked of the server does not come.
                     out.detail = FileNote("Cannot send", part.filePath, why);
-                    ShowMessage(out.detail.c_str(), 0);
+                    ReportFailedTransfer(out.detail.c_str());
                     return out;
                 }
                 api.mime_data(p, data.data(), data.size());
@@ -310,8 +311,16 @@ HttpOutcome HttpToFile(const HttpRequest &request, const std::string &path) {
         refuse(why);
         return out;
     }
-    std::FILE *file = fdopen(dup(target.Fd()), "wb");
-    if (!file) return out;
+    // The stream has a descriptor of its own (closing it leaves the staging file's to
+    // `target`); a copy the stream could not take is closed here.
+    const int copy = dup(target.Fd());
+    std::FILE *file = copy >= 0 ? fdopen(copy, "wb") : nullptr;
+    if (!file) {
+        const int error = errno;
+        if (copy >= 0) close(copy);
+        refuse(SystemReason(error));
+        return out;
+    }
     if (request.blastReply) stillRunning = 0;
     TransferGuard guard(request.kind);
     FileSink sink{file, &guard, 0, request.blastReply};

@@ -76,16 +76,6 @@ std::string NextBlastFile() {
     return DownloadFolderPath("blast" + std::to_string(gNbPDBin) + ".txt");
 }
 
-// What an import asked for that did not come, said with its message: a failed transfer
-// (ReportFailedTransfer) unless the user stopped a transfer since `stopsBefore`
-// (TransfersStoppedByUser), which is only said.
-void SayNotDownloaded(const std::string &text, u32 stopsBefore) {
-    if (TransfersStoppedByUser() != stopsBefore)
-        ShowMessage(text.c_str(), 0);
-    else
-        ReportFailedTransfer(text.c_str());
-}
-
 // Structure by code (a digit and three more characters) or a keyword search.
 void ImportStructure(SocketInfo &server, std::string text) {
     if (text.size() == 8 && (text.compare(4, 4, ".pdb") == 0 || text.compare(4, 4, ".PDB") == 0))
@@ -95,7 +85,7 @@ void ImportStructure(SocketInfo &server, std::string text) {
         if (ImportPdbFromRCSB(text.c_str()) == 0)
             OpenAsLayer(gPathAndFilename);
         else
-            SayNotDownloaded("Sorry, the structure " + text + " could not be downloaded.", stops);
+            SayTransferFailed("Sorry, the structure " + text + " could not be downloaded.", stops);
         return;
     }
     std::string stem = text;
@@ -113,7 +103,7 @@ void ImportStructure(SocketInfo &server, std::string text) {
                           kTransferStructure) == 0)
         OpenNewTextWindowAt(path.c_str());
     else
-        SayNotDownloaded("Sorry, the search for " + text + " could not be done.", stops);
+        SayTransferFailed("Sorry, the search for " + text + " could not be done.", stops);
 }
 
 // From the folder of local PDB files, flat or divided ("ab/pdb1abc.gz").
@@ -179,7 +169,7 @@ u8 ImportTemplate(SocketInfo &server, const std::string &text) {
         const i16 rc = AskDownloadServer(server, RequestHeader() + "GET_TPLDB " + name, path,
                                          kTransferStructure);
         if (rc != 0) {
-            SayNotDownloaded("Sorry, the template " + text + " could not be downloaded.", stops);
+            SayTransferFailed("Sorry, the template " + text + " could not be downloaded.", stops);
             return static_cast<u8>(rc & 0xFF);
         }
     }
@@ -210,7 +200,7 @@ void ImportSequence(const std::string &text) {
     if (rc == 0)
         OpenDocumentFile(gPathAndFilename, 1, rawSequence);
     else
-        SayNotDownloaded("Sorry, no sequence could be downloaded for " + text + ".", stops);
+        SayTransferFailed("Sorry, no sequence could be downloaded for " + text + ".", stops);
 }
 
 // A sequence-database entry as text, shown in a text window.
@@ -220,7 +210,7 @@ void ImportEntryText(const std::string &text) {
     if (rc == 0)
         OpenNewTextWindowAt(gPathAndFilename);
     else
-        SayNotDownloaded("Sorry, the entry " + text + " could not be downloaded.", stops);
+        SayTransferFailed("Sorry, the entry " + text + " could not be downloaded.", stops);
 }
 
 // A FASTA record of the current layer's selected residues: '>' and the layer's name cut or
@@ -244,9 +234,12 @@ void SearchSelection(SocketInfo &server, i16 kind) {
     }
     const std::string path = NextBlastFile();
     if (kind == 14) {
+        const u32 stops = TransfersStoppedByUser();
         if (AskDownloadServer(server, RequestHeader() + "BLAST_SEQ PDB " + codes, path,
                               kTransferSequence) == 0)
             OpenNewTextWindowAt(path.c_str());
+        else
+            SayTransferFailed("Sorry, the sequence search could not be done.", stops);
         return;
     }
     HttpRequest request;
@@ -264,7 +257,7 @@ void SearchSelection(SocketInfo &server, i16 kind) {
     if (HttpToFile(request, path).result == kHttpDone)
         OpenNewTextWindowAt(path.c_str());
     else
-        SayNotDownloaded("Sorry, the sequence search could not be done.", stops);
+        SayTransferFailed("Sorry, the sequence search could not be done.", stops);
 }
 
 void ImportMap(std::string text) {
@@ -282,14 +275,14 @@ void ImportMap(std::string text) {
         }
         if (nbLayer < 0) {
             if (asked)
-                SayNotDownloaded(failed, stops);
+                SayTransferFailed(failed, stops);
             else
                 ShowMessage(failed, 0);
             return;
         }
     }
     if (ImportDN6_FromUppsala(text.c_str()) != 0) {
-        SayNotDownloaded(failed, stops);
+        SayTransferFailed(failed, stops);
         return;
     }
     const std::string path = gPathAndFilename;
@@ -326,9 +319,13 @@ u8 DoImportFrom(SocketInfo &server, const char *given, i16 kind) {
     std::string t = text;
     if (kind == 1 && t.size() == 5) kind = 6;
     if (kind != 2 && kind != 5 && !ServerDefined(server)) {
-        ShowMessage("To download files from the network, you need to define the server IP "
-                    "address and port where to connect to.",
-                    0);
+        // Something asked for (not the Import window's cancel) that cannot be fetched.
+        const char *undefined = "To download files from the network, you need to define the "
+                                "server IP address and port where to connect to.";
+        if (kind != 0)
+            ReportFailedTransfer(undefined);
+        else
+            ShowMessage(undefined, 0);
         DoNetworkDlog();
         return 1;
     }
@@ -344,9 +341,12 @@ u8 DoImportFrom(SocketInfo &server, const char *given, i16 kind) {
     case 6:
         result = ImportTemplate(server, t);
         break;
-    case 7:
-        ImportCompoundFromPubChem(t.c_str());
+    case 7: {
+        const u32 stops = TransfersStoppedByUser();
+        if (ImportCompoundFromPubChem(t.c_str()) != 0)
+            SayTransferFailed("Sorry, the compound " + t + " could not be downloaded.", stops);
         break;
+    }
     case 8:
         ImportSequence(t);
         break;
@@ -368,25 +368,45 @@ u8 DoImportFrom(SocketInfo &server, const char *given, i16 kind) {
         break;
     case 16: {
         const std::string path = NextBlastFile();
+        const u32 stops = TransfersStoppedByUser();
         if (AskDownloadServer(server, RequestHeader() + "SEARCH_SUB " + SelectedCodes(), path,
                               kTransferSequence) == 0)
             OpenNewTextWindowAt(path.c_str());
+        else
+            SayTransferFailed("Sorry, the sub-sequence search could not be done.", stops);
         break;
     }
+    case 17:
+        // A map in the CCP4 format is fetched from no server: the script's `open ccp4 from`
+        // is said, not passed over.
+        ReportFailedTransfer(("Sorry, CCP4 maps cannot be imported from a server: nothing was "
+                              "fetched for " +
+                              t + ".")
+                                 .c_str());
+        break;
     case 18:
         ImportMap(t);
         break;
     case 19: {
         char path[kPathMax];
         SetFilePathInLocal(path, gTempParID, "AlignSelectionResult.txt");
-        if (t.find("ALIGN AA") != std::string::npos &&
-            AskDownloadServer(server, t, path, kTransferJobResult) == 0)
+        if (t.find("ALIGN AA") == std::string::npos) break;
+        const u32 stops = TransfersStoppedByUser();
+        if (AskDownloadServer(server, t, path, kTransferJobResult) == 0)
             UpdateAlignmentSelection();
+        else
+            SayTransferFailed("Sorry, the remote alignment could not be done.", stops);
         break;
     }
-    case 20:
-        if (ImportMotifSearchResults(t.c_str()) == 0) OpenNewTextWindowAt(gPathAndFilename);
+    case 20: {
+        const u32 stops = TransfersStoppedByUser();
+        if (ImportMotifSearchResults(t.c_str()) == 0)
+            OpenNewTextWindowAt(gPathAndFilename);
+        else
+            SayTransferFailed(
+                "Sorry, the results of the motif search " + t + " could not be downloaded.", stops);
         break;
+    }
     case 21:
         ShowMessage("In Preparation", 0);
         break;
@@ -397,8 +417,12 @@ u8 DoImportFrom(SocketInfo &server, const char *given, i16 kind) {
     if (gNewerAnnounced && (gOneTimeMessage & 0x4)) {
         gOneTimeMessage &= ~0x4;
         if (AskUserYesNo("There is a newer version of Ormex available. Do you want to update "
-                         "your program?"))
-            DoUpdateProgram();
+                         "your program?")) {
+            const u32 stops = TransfersStoppedByUser();
+            if (DoUpdateProgram() != 0)
+                SayTransferFailed("Sorry, the newer version of Ormex could not be downloaded.",
+                                  stops);
+        }
     }
     return result;
 }

@@ -29,6 +29,7 @@
 #include "net/import.h"
 #include "net/net_dialogs.h"
 #include "net/public_downloads.h"
+#include "net/transfer_guard.h"
 #include "platform/atomic_file.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
@@ -104,9 +105,8 @@ std::string SelectionFasta() {
 
 u32 KeldamodelLogin(const char *email, const char *password, char *tokenOut) {
     if (!SecureServer()) {
-        ShowMessage("The modelling server's address must begin with https:// : a password is "
-                    "sent only over an encrypted connection.",
-                    0);
+        ReportFailedTransfer("The modelling server's address must begin with https:// : a "
+                             "password is sent only over an encrypted connection.");
         return 1;
     }
     HttpRequest request;
@@ -134,16 +134,16 @@ i32 DoKeldaModelLogin() {
     if (DoPasswordDlog(typed) != 0) return 1;
     std::snprintf(KM_Prefs->password, sizeof KM_Prefs->password, "%.31s", typed);
     ClearSecret(typed, sizeof typed);
+    const u32 stops = TransfersStoppedByUser();
     if (KeldamodelLogin(KM_Prefs->email, KM_Prefs->password, KM_Prefs->token) != 0) {
-        if (SecureServer()) ShowMessage("Login failed: no response from server.", 0);
+        if (SecureServer()) SayTransferFailed("Login failed: no response from server.", stops);
         return 1;
     }
     if (std::strcmp(KM_Prefs->token, "TOKEN") == 0) {
         ClearSecret(KM_Prefs->password, sizeof KM_Prefs->password);
-        ShowMessage("Login failed: password has not been accepted. Please ensure that both your "
-                    "email and the KELDAMODEL web server are defined in the \"Kelda-Model "
-                    "Preferences\" dialog.",
-                    0);
+        ReportFailedTransfer("Login failed: password has not been accepted. Please ensure that "
+                             "both your email and the KELDAMODEL web server are defined in the "
+                             "\"Kelda-Model Preferences\" dialog.");
         return 1;
     }
     return 0;
@@ -175,9 +175,14 @@ i32 DoKeldaModelPoll(const char *workId, char *statusOut) {
 }
 
 bool ModellingServerReady(const char *workId) {
+    // A login that failed has said so; a password window cancelled asks for nothing more.
     if (!KM_Prefs->password[0]) DoKeldaModelLogin();
     if (!KM_Prefs->password[0]) return false;
-    return DoKeldaModelPoll(workId, nullptr) == 0;
+    const u32 stops = TransfersStoppedByUser();
+    if (DoKeldaModelPoll(workId, nullptr) == 0) return true;
+    SayTransferFailed("Sorry, the modelling server did not answer: nothing was asked of it.",
+                      stops);
+    return false;
 }
 
 // ---------------------------------------------------------------- jobs
@@ -239,9 +244,11 @@ i32 KeldamodelGet(const char *email, const char *token, const char *projectId, c
         return HttpToFile(request, path).result == kHttpDone ? 0 : 1;
     }
     MemoryChunk reply;
+    stillRunning = 0;
     HttpToMemory(request, &reply);
     if (!reply.data) return 1;
     if (std::strstr(reply.data, "Status: running")) {
+        stillRunning = 1;
         std::free(reply.data);
         return 1;
     }
@@ -316,8 +323,19 @@ void DoKeldaModelJobMenu(u16 item, u8 interactive) {
     const int slot = item - 3;
     RemoteJobRecord &r = KM_submitted[slot];
     if (r.layer == kRemoteJobFree) return;
+    // A fetch the user asked for (the job's item chosen) that did not come is a failed
+    // transfer; the periodic check says nothing and asks again later, and a job the server
+    // says is still running stays pending.
+    const u32 stops = TransfersStoppedByUser();
+    const auto notFetched = [&]() {
+        if (interactive && !stillRunning)
+            SayTransferFailed("Sorry, the results of job " + std::string(r.workUnit) +
+                                  " could not be downloaded.",
+                              stops);
+    };
+    stillRunning = 0;
     if (r.kind == 20) {
-        if (ImportMotifSearchResults(r.workUnit) != 0) return;
+        if (ImportMotifSearchResults(r.workUnit) != 0) return notFetched();
         std::FILE *f = OpenRegularFile(gPathAndFilename);
         char first[kLineMax] = {};
         if (f) {
@@ -331,11 +349,11 @@ void DoKeldaModelJobMenu(u16 item, u8 interactive) {
         return;
     }
     char status[64] = {};
-    if (DoKeldaModelPoll(r.workUnit, status) != 0) return;
+    if (DoKeldaModelPoll(r.workUnit, status) != 0) return notFetched();
     if (r.kind == 26) {
         char *text = nullptr;
         if (KeldamodelGet(KM_Prefs->email, KM_Prefs->token, r.workUnit, nullptr, &text) != 0)
-            return;
+            return notFetched();
         char question[200];
         std::snprintf(question, sizeof question,
                       "KeldaModel Workunit '%s' results are ready. Would  you like to replace the "
@@ -359,13 +377,28 @@ void DoKeldaModelJobMenu(u16 item, u8 interactive) {
     }
     if (r.kind == 25) {
         const std::string path = DownloadFolderPath(std::string(r.workUnit) + ".txt");
-        if (BlastGet(KM_Prefs->email, KM_Prefs->token, r.workUnit, path.c_str()) != 0) return;
+        if (BlastGet(KM_Prefs->email, KM_Prefs->token, r.workUnit, path.c_str()) != 0)
+            return notFetched();
         if (std::strcmp(status, "OK") == 0) MarkFinished(slot);
         if (interactive) OpenNewTextWindowAt(path.c_str());
     }
 }
 
 // ---------------------------------------------------------------- imports of results
+
+namespace {
+
+// The results of a project that did not come: a project still running is said (the server
+// answered), anything else is a failed transfer.
+void SayResultsNotFetched(const std::string &id, u32 stopsBefore) {
+    if (stillRunning)
+        ShowMessage(("The results of project " + id + " are not available yet.").c_str(), 0);
+    else
+        SayTransferFailed("Sorry, the results of project " + id + " could not be downloaded.",
+                          stopsBefore);
+}
+
+} // namespace
 
 void ImportModellingResults(const char *projectId) {
     const std::string id = projectId ? projectId : "";
@@ -383,18 +416,22 @@ void ImportModellingResults(const char *projectId) {
             if (AskUserYesNo("Would  you like to replace just the coordinates of the current "
                              "layer with the modelling results?")) {
                 char *text = nullptr;
+                const u32 stops = TransfersStoppedByUser();
                 if (KeldamodelGet(KM_Prefs->email, KM_Prefs->token, id.c_str(), nullptr, &text) ==
                     0) {
                     DoReplaceCoordinatesFromPDB(currentControlLayer, text);
                     std::free(text);
+                } else {
+                    SayResultsNotFetched(id, stops);
                 }
             }
             return;
         }
     }
     const std::string path = DownloadFolderPath(name);
+    const u32 stops = TransfersStoppedByUser();
     if (KeldamodelGet(KM_Prefs->email, KM_Prefs->token, id.c_str(), path.c_str(), nullptr) != 0) {
-        ShowMessage(("The results of project " + id + " are not available yet.").c_str(), 0);
+        SayResultsNotFetched(id, stops);
         return;
     }
     OpenDocumentFile(path, 1);
@@ -409,10 +446,14 @@ void ImportTemplateSearchResults(const char *jobId) {
     }
     if (!ModellingServerReady(id.c_str())) return;
     const std::string path = DownloadFolderPath(name);
+    const u32 stops = TransfersStoppedByUser();
     if (BlastGet(KM_Prefs->email, KM_Prefs->token, id.c_str(), path.c_str()) == 0)
         OpenNewTextWindowAt(path.c_str());
     else if (stillRunning)
         ShowMessage("Blast is still running", 0);
+    else
+        SayTransferFailed(
+            "Sorry, the template-search results of job " + id + " could not be downloaded.", stops);
 }
 
 void SubmitTemplateSearch() {
@@ -430,11 +471,12 @@ void SubmitTemplateSearch() {
         {"simpleblastfilter", "no", {}}, {"sblastdescriptions", "500", {}},
         {"sblastalignments", "500", {}}};
     MemoryChunk reply;
+    const u32 stops = TransfersStoppedByUser();
     HttpToMemory(request, &reply);
     const std::string id = reply.data ? TextAfterMarker(reply.data, "&prjid=", "\">", 15) : "";
     std::free(reply.data);
     if (id.empty()) {
-        ShowMessage("Submission failed", 0);
+        SayTransferFailed("Submission failed", stops);
         return;
     }
     RegisterKeldamodelWorkidTracking(id.c_str(), PDB[currentControlLayer].name, 0, 25);
@@ -499,9 +541,10 @@ bool AskTitle(const char *proposed, char title[32], std::string *fileName) {
 
 void SubmitProject(const char *title, const std::string &path, u16 layer) {
     char id[16];
+    const u32 stops = TransfersStoppedByUser();
     if (KeldamodelSubmit(KM_Prefs->email, KM_Prefs->token, title, path.c_str(), id) != 0 ||
         !id[0]) {
-        ShowMessage("Submission failed", 0);
+        SayTransferFailed("Submission failed", stops);
         return;
     }
     RegisterKeldamodelWorkidTracking(id, title, layer, 26);
@@ -616,12 +659,15 @@ u32 DoSubmitSearch3D(const char *motifPath, i32 processId) {
                     {"e_mail", KM_Prefs->email, {}},
                     {"processID", std::to_string(processId), {}}};
     MemoryChunk reply;
+    const u32 stops = TransfersStoppedByUser();
     HttpToMemory(request, &reply);
-    if (!reply.data) return 1;
-    const bool marked = std::strstr(reply.data, "<body>") != nullptr;
-    const std::string id = TextAfterMarker(reply.data, "<body>", "<\n", 62);
+    const bool marked = reply.data && std::strstr(reply.data, "<body>") != nullptr;
+    const std::string id = marked ? TextAfterMarker(reply.data, "<body>", "<\n", 62) : "";
     std::free(reply.data);
-    if (!marked || id.empty()) return 1;
+    if (id.empty()) {
+        SayTransferFailed("Sorry, the motif search could not be submitted.", stops);
+        return 1;
+    }
     char text[300];
     std::snprintf(text, sizeof text,
                   "Job submitted. ID is '%s'. You will be notified when results are available (you "
@@ -642,13 +688,17 @@ u32 DoSubmitRemoteAlignSelection(const char *alignPath) {
     request.userAgent = true;
     request.uploadProgress = true;
     request.form = {{"fasta", {}, alignPath ? alignPath : ""}};
-    if (HttpToFile(request, result).result != kHttpDone) {
-        // An answer that did not come is an empty answer, which the alignment reports. When
-        // not even that file can be made, nothing is read: an answer of an earlier request
-        // may still lie there.
-        std::FILE *f = std::fopen(result, "w");
-        if (!f) return 1;
-        std::fclose(f);
+    const u32 stops = TransfersStoppedByUser();
+    const HttpOutcome got = HttpToFile(request, result);
+    if (got.result != kHttpDone) {
+        // An answer that did not come is said, and nothing is read: an answer of an earlier
+        // request may still lie in the file. An answer's file that could not be made has said
+        // so (a failed write).
+        if (got.result != kHttpNotStarted || got.detail.empty())
+            SayTransferFailed("Sorry, the remote alignment could not be done: no answer came "
+                              "from the aligner.",
+                              stops);
+        return 1;
     }
     UpdateAlignmentSelection();
     return 1;

@@ -25,6 +25,7 @@
 #include "net/modelling_server.h"
 #include "net/net_dialogs.h"
 #include "net/public_downloads.h"
+#include "net/transfer_guard.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
 
@@ -154,7 +155,8 @@ void MinimiseCompound(u16) {
             "energy minimization. NOTE: industrial users can test up to five compounds "
             "before requesting a license. Do you want to proceed ?"))
         return;
-    if (Make3DfromSDF(layer, g) != 0) ShowMessage("Error submitting to PRODRG.", 0);
+    const u32 stops = TransfersStoppedByUser();
+    if (Make3DfromSDF(layer, g) != 0) SayTransferFailed("Error submitting to PRODRG.", stops);
 }
 
 // Tools > remote motif search: a constraint file, sent with the server's size estimate.

@@ -49,7 +49,8 @@ void ShowNameRefused(const std::string &text) {
     const std::string message = "Sorry, \"" + text.substr(0, 80) +
                                 "\" cannot be used as the name of a file (letters, digits, '-', "
                                 "'_' and '.' only).";
-    ShowMessage(message.c_str(), 0);
+    // Nothing is fetched for what was asked: a failed transfer, as a server's refusal is.
+    ReportFailedTransfer(message.c_str());
 }
 
 i32 DoImportKeldaprot(const char *id, const char *suffix) {

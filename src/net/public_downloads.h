@@ -19,7 +19,9 @@ std::string DownloadFolderPath(const std::string &name);
 // letters, digits, '-', '_' and '.', does not begin with '.', and the whole name has at most
 // 64 characters; empty otherwise (the caller refuses with NameRefusedMessage).
 std::string ImportFileName(const std::string &text, const std::string &suffix);
-// "Sorry, \"text\" cannot be used as the name of a file (letters, digits, '-', '_' and '.' only)."
+// "Sorry, \"text\" cannot be used as the name of a file (letters, digits, '-', '_' and '.' only).",
+// a failed transfer (ReportFailedTransfer, core/write_failures.h): what was asked is not
+// fetched.
 void ShowNameRefused(const std::string &text);
 
 // The sequence-database entry id + suffix (".fasta" or ".txt") into the download folder.

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/alerts.h"
+#include "core/write_failures.h"
 #include "platform/platform.h"
 
 namespace ormex {
@@ -78,6 +80,13 @@ u32 gTransfersStoppedByUser = 0;
 
 u32 TransfersStoppedByUser() {
     return gTransfersStoppedByUser;
+}
+
+void SayTransferFailed(const std::string &text, u32 stopsBefore) {
+    if (TransfersStoppedByUser() != stopsBefore)
+        ShowMessage(text.c_str(), 0);
+    else
+        ReportFailedTransfer(text.c_str());
 }
 
 void TransferGuard::Stop(TransferStop why) {

@@ -44,6 +44,13 @@ u32 TransferMaxMB(TransferKind kind);
 // said to have failed (ReportFailedTransfer, core/write_failures.h).
 u32 TransfersStoppedByUser();
 
+// What the user (or a script) asked the servers for that did not come, said with its
+// message `text`: a failed transfer (ReportFailedTransfer: a run without a screen ends with a
+// failure status), unless a transfer was stopped by the user since `stopsBefore` (the value of
+// TransfersStoppedByUser when the work began), which is only said. Every road of the remote
+// services that ends what was asked for in failure says it through this one function.
+void SayTransferFailed(const std::string &text, u32 stopsBefore);
+
 class TransferGuard {
   public:
     using Clock = std::chrono::steady_clock;

@@ -435,10 +435,10 @@ void ImportFrom(const std::string &server, const std::string &id, i16 kind, bool
     const bool control = std::any_of(id.begin(), id.end(), [](char c) {
         return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
     });
+    // Each refusal below is a download asked for that does not come: a failed transfer.
     if (id.empty() || control) {
-        ShowMessage("Sorry, a query to a server cannot be empty nor hold line ends or other "
-                    "control characters.",
-                    0);
+        ReportFailedTransfer("Sorry, a query to a server cannot be empty nor hold line ends or "
+                             "other control characters.");
         return;
     }
     if (structure && server == "net") {
@@ -451,12 +451,25 @@ void ImportFrom(const std::string &server, const std::string &id, i16 kind, bool
     const std::size_t colon = server.find(':');
     const std::string host = server.substr(0, colon);
     if (host.empty() || host.size() > sizeof named.host - 1) {
-        ShowMessage(("Not a server name: " + server).c_str(), 0);
+        ReportFailedTransfer(("Not a server name: " + server).c_str());
         return;
     }
     std::snprintf(named.host, sizeof named.host, "%s", host.c_str());
     if (colon != std::string::npos) named.port = LeadingInt(server.c_str() + colon + 1);
-    if (named.port > 0 && named.port < 65536) DoImportFrom(named, id.c_str(), kind);
+    if (named.port <= 0 || named.port > 65535) {
+        // A port of 0, past 65535 or no number, or none named while the setting has none:
+        // nothing would be asked of any server.
+        ReportFailedTransfer(
+            (colon != std::string::npos
+                 ? "Not a server port: " + server +
+                       " (a port is a number from 1 to 65535); nothing was fetched."
+                 : "No port for the server " + server +
+                       ": name one (host:port) or set the download server's port; nothing was "
+                       "fetched.")
+                .c_str());
+        return;
+    }
+    DoImportFrom(named, id.c_str(), kind);
 }
 
 // Runs the open statement of that pattern; true when a layer or text window was added.

@@ -151,8 +151,24 @@ TEST_F(RunStatus, RefusedWorkEndsTheRunWithAFailureStatus) {
     LocalSocketServer hangsUp([](int) {});
     const std::string downloadServer = "127.0.0.1:" + std::to_string(hangsUp.Port());
     const std::string web = "http://127.0.0.1:" + std::to_string(archive.Port());
-    const std::vector<std::string> env = {"ORMEX_kStructureArchiveBase=" + web,
-                                          "ORMEX_kModelServerBase=" + web};
+    const std::vector<std::string> env = {
+        "ORMEX_kStructureArchiveBase=" + web, "ORMEX_kModelServerBase=" + web,
+        "ORMEX_kMotifServerBase=" + web, "ORMEX_gPubChemBase=" + web};
+    // File > Import: the results of the motif search "job1" (the window's button of that
+    // kind, item 14).
+    const fs::path motifResults = home_ / "motif_results.replay";
+    std::ofstream(motifResults) << "wait 10\nmenu 129 7\nanswer dialog 301 set 4 \"job1\" hit 14\n"
+                                   "wait 10\n";
+    // Fit > Align Selected Columns with nothing selected: all columns, once asked.
+    const fs::path remoteAlign = home_ / "remote_align.replay";
+    std::ofstream(remoteAlign) << "wait 10\nmenu 138 2\nanswer alert 1\nwait 10\n";
+    // Tools > the remote motif search of a constraint file.
+    const fs::path motifFile = home_ / "triad.motif";
+    std::ofstream(motifFile)
+        << "#SEARCH3D\nGROUP 0 S *\nGROUP 1 H *\n# d\nDIST 0 OG 1 NE2 2 3 4\n# END\n";
+    const fs::path motifSearch = home_ / "motif_search.replay";
+    std::ofstream(motifSearch) << "wait 10\nmenu 131 20\nanswer open \"" << motifFile.string()
+                               << "\"\nwait 10\n";
     const struct {
         const char *what;
         std::vector<std::string> args;
@@ -207,6 +223,46 @@ TEST_F(RunStatus, RefusedWorkEndsTheRunWithAFailureStatus) {
          {scriptOf("template_missing", "open pdb from \"" + downloadServer + "\" \"1abcA\";\n")},
          1,
          "Sorry, the template 1abcA could not be downloaded."},
+        {"a compound the compound server does not have",
+         {scriptOf("compound_missing", "open sdf from \"" + downloadServer + "\" \"2244\";\n")},
+         1,
+         "Sorry, the compound 2244 could not be downloaded."},
+        {"a server whose port is 0",
+         {scriptOf("port_zero", "open pdb from \"127.0.0.1:0\" \"kinase domain\";\n")},
+         1,
+         "Not a server port: 127.0.0.1:0 (a port is a number from 1 to 65535); nothing was "
+         "fetched."},
+        {"a server whose port is past 65535",
+         {scriptOf("port_large", "open seq from \"127.0.0.1:70000\" \"P69905\";\n")},
+         1,
+         "Not a server port: 127.0.0.1:70000 (a port is a number from 1 to 65535); nothing was "
+         "fetched."},
+        {"a query that cannot name a file",
+         {scriptOf("query_name", "open pdb from \"" + downloadServer + "\" \"a/b\";\n")},
+         1,
+         "Sorry, \"a/b\" cannot be used as the name of a file (letters, digits, '-', '_' and '.' "
+         "only)."},
+        {"an empty query",
+         {scriptOf("query_empty", "open pdb from \"" + downloadServer + "\" \"\";\n")},
+         1,
+         "Sorry, a query to a server cannot be empty nor hold line ends or other control "
+         "characters."},
+        {"a map in the CCP4 format from a server",
+         {scriptOf("ccp4_from", "open ccp4 from \"" + downloadServer + "\" \"1abc\";\n")},
+         1,
+         "Sorry, CCP4 maps cannot be imported from a server: nothing was fetched for 1abc."},
+        {"the results of a motif search the motif server does not have",
+         {"--replay", motifResults.string()},
+         1,
+         "Sorry, the results of the motif search job1 could not be downloaded."},
+        {"a remote alignment the aligner does not answer",
+         {"--replay", remoteAlign.string(), cytochrome, cytochrome},
+         1,
+         "Sorry, the remote alignment could not be done: no answer came from the aligner."},
+        {"a remote motif search the motif server does not take",
+         {"--replay", motifSearch.string(), cytochrome},
+         1,
+         "Sorry, the motif search could not be submitted."},
         {"a potential without the charged atoms that have no coordinates (said, not a failure)",
          {caOnly.string(),
           scriptOf("potential", "compute in 0 electrostatic potential using \"coulomb\" with "

@@ -11,12 +11,15 @@
 
 #include "core/fileutil.h"
 #include "core/folders.h"
+#include "core/write_failures.h"
 #include "local_servers.h"
 #include "maps/maps.h"
 #include "model/records.h"
+#include "net/compound_fetch.h"
 #include "net/import.h"
 #include "net/socket_protocol.h"
 #include "platform/headless/headless.h"
+#include "platform/platform.h"
 #include "settings/settings.h"
 #include "start_state.h"
 
@@ -116,10 +119,14 @@ class ImportTest : public StartStateTest {
 TEST_F(ImportTest, WithoutADownloadServerEveryKindButTheLocalOnesAsksForOne) {
     std::snprintf(gSocketInfo.host, sizeof gSocketInfo.host, "0.0.0.0");
     for (i16 kind : {0, 1, 8, 18}) {
+        ClearFailedWrites();
         EXPECT_EQ(DoImport("1ubi", kind), 1) << kind;
         EXPECT_EQ(LastMessage(),
                   "To download files from the network, you need to define the server IP address "
                   "and port where to connect to.");
+        // What was asked for does not come: a failed transfer; the Import window's cancel
+        // (kind 0) asked for nothing.
+        EXPECT_EQ(AnyTransferFailed(), kind != 0) << kind;
     }
     EXPECT_EQ(ReadWhole(log_), "");
 }
@@ -223,6 +230,65 @@ TEST_F(ImportTest, ADensityMapJoinsTheMapTable) {
     EXPECT_EQ(DoImport("evil", 18), 0);
     EXPECT_EQ(LastMessage(), "Error importing the map. It might not be  available.");
     EXPECT_EQ(nbEmap, 1);
+}
+
+// Every import asked for that does not come is said and counts as a failed transfer (a run
+// without a screen then ends with status 1): the searches of the selection on a download
+// server that hangs up, a remote alignment there, a compound and the results of a motif
+// search the web services do not have, and a map in the CCP4 format, which no server gives.
+// The searches of the selection and the remote alignment ended without a word, the compound
+// and the motif results too, and every one of them with status 0. A transfer the user stopped
+// with Esc is said and is no failure.
+TEST_F(ImportTest, WhatIsAskedAndDoesNotComeIsAFailedTransfer) {
+    LocalSocketServer hangsUp([](int) {});
+    UseServer(hangsUp.Port());
+    {
+        LocalSocketServer structure(Answer(""));
+        UseServer(structure.Port());
+        ASSERT_EQ(DoImport("1ubi", 1), 0);
+    }
+    UseServer(hangsUp.Port());
+    ASSERT_EQ(nbLayer, 0);
+    currentControlLayer = 0;
+    SelectFirst(10);
+    const std::string base = "http://127.0.0.1:" + std::to_string(http_.Port());
+    gPubChemBase = base;
+    std::snprintf(kMotifServerBase, kServiceBaseLen, "%s/nothing", base.c_str());
+    const struct {
+        const char *what;
+        i16 kind;
+        const char *text;
+        bool esc; // Esc typed before the transfer
+        const char *said;
+        bool failed;
+    } cases[] = {
+        {"a sub-sequence search", 16, "", false,
+         "Sorry, the sub-sequence search could not be done.", true},
+        {"a sequence search of the template library", 14, "", false,
+         "Sorry, the sequence search could not be done.", true},
+        {"a remote alignment over the download server", 19, "MAC ALIGN AA", false,
+         "Sorry, the remote alignment could not be done.", true},
+        {"a compound", 7, "2244", false, "Sorry, the compound 2244 could not be downloaded.", true},
+        {"the results of a motif search", 20, "job9", false,
+         "Sorry, the results of the motif search job9 could not be downloaded.", true},
+        {"a map in the CCP4 format", 17, "1abc", false,
+         "Sorry, CCP4 maps cannot be imported from a server: nothing was fetched for 1abc.", true},
+        {"a sub-sequence search stopped with Esc", 16, "", true,
+         "Sorry, the sub-sequence search could not be done.", false},
+        {"a compound stopped with Esc", 7, "2244", true,
+         "Sorry, the compound 2244 could not be downloaded.", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearFailedWrites();
+        if (c.esc) PostEvent(kKeyDown, kEscapeCharCode);
+        DoImport(c.text, c.kind);
+        EXPECT_EQ(LastMessage(), c.said);
+        EXPECT_EQ(AnyTransferFailed(), c.failed);
+        EXPECT_FALSE(AnyWriteFailed());
+    }
+    EXPECT_EQ(nbLayer, 0);
+    EXPECT_EQ(nbTextFiles, 0u);
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "align/columns.h"
 #include "core/fileutil.h"
 #include "core/folders.h"
+#include "core/write_failures.h"
 #include "dialogs/entry_dialogs.h"
 #include "local_servers.h"
 #include "model/layers.h"
@@ -246,6 +247,67 @@ TEST_F(ModellingServerTest, AModellingRequestAndItsResultInTheJobsLayer) {
     EXPECT_EQ(Registered(), 1);
 }
 
+// What is asked of the modelling and motif servers and does not come is said and counts as a
+// failed transfer (a run without a screen then ends with status 1): a refused password, a
+// server that does not answer the status request before a fetch, the results of a job the user
+// chose in the jobs menu, a motif search that is not taken. The server's word that a job is
+// still running is said and is no failure, and the periodic check of the jobs says nothing.
+// The failures were said with status 0, or not at all (the status request before a fetch, a
+// job's results asked for, the motif search).
+TEST_F(ModellingServerTest, WhatTheServersDoNotGiveIsAFailedTransfer) {
+    const std::string motif = (dir_ / "triad.motif").string();
+    std::ofstream(motif) << "#SEARCH3D\nGROUP 0 S *\n# END\n";
+    const std::string away = "https://127.0.0.1:1";
+    const struct {
+        const char *what;
+        bool reachable;  // the servers answer (else nothing listens at their address)
+        const char *job; // a job of the template search followed first ("" none)
+        std::function<void()> ask;
+        const char *said; // the start of the last message ("" none)
+        bool failed;
+    } cases[] = {
+        {"a refused password", true, "",
+         [] {
+             AnswerPassword("wrong");
+             DoKeldaModelLogin();
+         },
+         "Login failed: password has not been accepted.", true},
+        {"template-search results of a job still running", true, "",
+         [] { ImportTemplateSearchResults("job5"); }, "Blast is still running", false},
+        {"results of a project still running", true, "", [] { ImportModellingResults("P7"); },
+         "The results of project P7 are not available yet.", false},
+        {"template-search results from a server that does not answer", false, "",
+         [] { ImportTemplateSearchResults("job6"); },
+         "Sorry, the modelling server did not answer: nothing was asked of it.", true},
+        {"results of a job chosen in the jobs menu", false, "job7",
+         [] { DoKeldaModelJobMenu(3, 1); },
+         "Sorry, the results of job job7 could not be downloaded.", true},
+        {"results of a job at the periodic check", false, "job8", [] { DoKeldaModelJobMenu(3, 0); },
+         "", false},
+        {"a motif search", false, "", [&] { DoSubmitSearch3D(motif.c_str(), 12); },
+         "Sorry, the motif search could not be submitted.", true},
+    };
+    LogIn();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (RemoteJobRecord &r : KM_submitted)
+            r = RemoteJobRecord{{}, 0, kRemoteJobFree, 0};
+        for (char *b : {kModelServerBase, kMotifServerBase})
+            std::snprintf(b, kServiceBaseLen, "%s", c.reachable ? base_.c_str() : away.c_str());
+        if (!KM_Prefs->password[0]) LogIn();
+        if (c.job[0]) RegisterKeldamodelWorkidTracking(c.job, "target", 0, 25);
+        ClearFailedWrites();
+        const std::size_t shown = headless::Messages().size();
+        c.ask();
+        if (c.said[0]) {
+            EXPECT_EQ(LastMessage().rfind(c.said, 0), 0u) << LastMessage();
+        } else {
+            EXPECT_EQ(headless::Messages().size(), shown) << LastMessage();
+        }
+        EXPECT_EQ(AnyTransferFailed(), c.failed);
+    }
+}
+
 // The project file of a submission is named by the program (usrstuff and the title): a link
 // there to what the run may not replace (another user's file outside the folder, a folder, a
 // named pipe) is refused with the file and the reason, nothing is written or sent, and what
@@ -462,18 +524,23 @@ TEST_F(ModellingServerTest, ARemoteAlignmentPostsTheSectionAndAppliesTheAnswer) 
         }
     EXPECT_EQ(PDB[0].alignLength, length + 1);
 
-    // A service that cannot be reached leaves an empty answer, which is reported; the
+    // A service that cannot be reached is said as a failed transfer, and nothing is read: the
+    // answer of the request before, still in its file, is not applied again, and the
     // alignment stays as it is.
     std::snprintf(kMotifServerBase, kServiceBaseLen, "https://127.0.0.1:1");
     std::vector<u16> now;
     for (u32 g = 0; g < PDB[0].nbGroups; ++g)
         now.push_back(PDB[0].groups[g]->alignColumn);
+    ClearFailedWrites();
     EXPECT_EQ(DoSubmitRemoteAlignSelection((dir_ / "AlignSelection.txt").c_str()), 1u);
-    EXPECT_EQ(ReadWhole((dir_ / "AlignSelectionResult.txt").string()), "");
-    EXPECT_EQ(LastMessage(), "Error Processing Output. Check File AlignSelectionResult.txt in the "
-                             "temp folder for details.");
+    EXPECT_EQ(LastMessage(),
+              "Sorry, the remote alignment could not be done: no answer came from the aligner.");
+    EXPECT_TRUE(AnyTransferFailed());
+    EXPECT_EQ(ReadWhole((dir_ / "AlignSelectionResult.txt").string()),
+              ">0 2 4\n-IFV\n>1 2 4\nIFV-\n");
     for (u32 g = 0; g < PDB[0].nbGroups; ++g)
         EXPECT_EQ(PDB[0].groups[g]->alignColumn, now[g]);
+    EXPECT_EQ(PDB[0].alignLength, length + 1);
 }
 
 // The value of the form field `name` of a page: the text of its value="..." attribute with the
