@@ -5,8 +5,12 @@
 // typed script command, the list of a motif search) end the run with 1, as a refused save
 // does; so do a POV-Ray scene named like its own include file, a scene whose include file
 // cannot be written (the note names the include file, which is a folder: it named the scene),
-// a structure the archive on the loopback address does not have, and a keyword search and a
-// template a download server there does not give (downloads asked for that did not come). An
+// a structure the archive on the loopback address does not have, a keyword search and a
+// template a download server there does not give, a compound, the results of a motif search,
+// a remote alignment and a motif search the services there do not give or take, a script's
+// server whose port is 0 or past 65535 (which did nothing and said nothing), a query that
+// cannot name a file, an empty query and a CCP4 map from a server (what was asked of a server
+// and did not come: failed transfers). An
 // empty replay file name is refused with 2, as a missing one is. They ended with 0 (the empty
 // replay name was ignored), as if everything had been done. The potential of a layer with
 // charged atoms without coordinates is computed without them and names them (the note had an
