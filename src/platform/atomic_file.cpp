@@ -663,7 +663,8 @@ void SetAfterEachFilePutInPlace(std::function<void(std::size_t)> hook) {
 }
 
 bool ReplaceFilesTogether(const std::vector<StagedFile> &files, std::size_t *failed,
-                          std::string *why) {
+                          std::string *why, bool *replacedBefore) {
+    if (replacedBefore) *replacedBefore = false;
     // On failure the destructors remove every temporary file; errno keeps the reason.
     std::string refusal;
     const auto fail = [&](std::size_t i) {
@@ -689,8 +690,10 @@ bool ReplaceFilesTogether(const std::vector<StagedFile> &files, std::size_t *fai
         if (failed) *failed = i;
         if (why) why->clear();
         const int error = errno;
-        for (std::size_t k = 0; k < i; ++k)
+        for (std::size_t k = 0; k < i; ++k) {
+            if (staged[k].TargetExisted() && replacedBefore) *replacedBefore = true;
             staged[k].RemoveNewTarget();
+        }
         errno = error;
         return false;
     }

@@ -144,14 +144,15 @@ bool ReplaceFileAtomically(const std::string &target, const TempFileWriter &writ
 // A target whose name the program made beside the user's (madeName: the include file of a
 // scene) is staged by AtomicFile::OpenMadeName. *failed (when given) is the index of the file
 // that failed, *why (when given) the words of a refusal of a made name ("" otherwise: errno
-// says why).
+// says why). A target that was there and was replaced before a later rename failed holds its
+// new text (it is not put back): *replacedBefore (when given) says whether one did.
 struct StagedFile {
     std::string target;
     TempFileWriter writer;
     bool madeName = false;
 };
 bool ReplaceFilesTogether(const std::vector<StagedFile> &files, std::size_t *failed = nullptr,
-                          std::string *why = nullptr);
+                          std::string *why = nullptr, bool *replacedBefore = nullptr);
 // For the tests: called by ReplaceFilesTogether after each file was put in place, with its
 // index, before the next one is (an empty function: nothing is called).
 void SetAfterEachFilePutInPlace(std::function<void(std::size_t)> hook);

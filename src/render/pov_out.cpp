@@ -832,9 +832,10 @@ u32 CreatePOV_Molec(char *path, i32 pictureWidth, i32 pictureHeight, bool madeSc
     // when it is a regular file of the running user, never through a link (ReplaceMadeFile).
     std::size_t failed = 0;
     std::string refusal;
+    bool includeReplaced = false;
     if (!ReplaceFilesTogether({{includePath, TextWriter(include), true},
                                {scenePath, TextWriter(scene), madeSceneName}},
-                              &failed, &refusal)) {
+                              &failed, &refusal, &includeReplaced)) {
         // The note names the file that could not be written: the include file when its own
         // name is at fault (a folder, a link, a file it may not replace), else the scene (a
         // missing folder is the scene's).
@@ -846,9 +847,13 @@ u32 CreatePOV_Molec(char *path, i32 pictureWidth, i32 pictureHeight, bool madeSc
             includeAtFault ? FileNote("Cannot create file", includePath,
                                       why + "; the include file and its scene " +
                                           PathForNote(scenePath) + " were left as they were")
-                           : FileNote("Cannot create file", scenePath,
-                                      why + "; the scene and its include file " +
-                                          PathForNote(includePath) + " were left as they were");
+            : includeReplaced
+                ? FileNote("Cannot create file", scenePath,
+                           why + "; the scene was left as it was, but its include file " +
+                               PathForNote(includePath) + " already holds the new objects")
+                : FileNote("Cannot create file", scenePath,
+                           why + "; the scene and its include file " + PathForNote(includePath) +
+                               " were left as they were");
         ReportFailedWrite(note.c_str());
         return 1;
     }

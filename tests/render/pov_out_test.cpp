@@ -30,6 +30,7 @@
 #include "maps/maps.h"
 #include "model/layer_parts.h"
 #include "model/pdb_in.h"
+#include "platform/atomic_file.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "platform/png_image.h"
@@ -219,6 +220,49 @@ TEST_F(PovOutTest, AMissingOrNonFolderWritesNothingAndSaysSo) {
                                                ": it is a folder; the include file and its scene " +
                                                (dir_ / "keep.pov").string() +
                                                " were left as they were.");
+}
+
+// The scene's own rename can still fail after the include file's went through (its name
+// became a folder after the look). A new include file is taken away again; one that was there
+// before holds the new objects then, and the note says so rather than that both were left as
+// they were.
+TEST_F(PovOutTest, ASceneThatFailsAfterItsIncludeWasReplacedSaysWhatTheIncludeHolds) {
+    Water(0, 0, 0);
+    const fs::path scene = dir_ / "late.pov", include = dir_ / "late.inc";
+    for (const bool includeWasThere : {false, true}) {
+        SCOPED_TRACE(includeWasThere ? "an include file was there" : "no include file was there");
+        fs::remove_all(scene);
+        fs::remove_all(include);
+        std::ofstream(scene) << "old scene";
+        if (includeWasThere) std::ofstream(include) << "old include";
+        headless::ResetHeadless();
+        headless::SetMessageStream(nullptr);
+        SetAfterEachFilePutInPlace([&](std::size_t i) {
+            if (i != 0) return;
+            fs::rename(scene, dir_ / "late.old");
+            fs::create_directory(scene);
+        });
+        char path[kPathMax];
+        std::snprintf(path, sizeof path, "%s", scene.c_str());
+        const u32 r = CreatePOV_Molec(path);
+        SetAfterEachFilePutInPlace({});
+        EXPECT_EQ(r, 1u);
+        EXPECT_EQ(ReadText(dir_ / "late.old"), "old scene");
+        if (includeWasThere) {
+            EXPECT_EQ(ReadText(include).rfind("// POV-Ray ray tracer scene file", 0), 0u);
+            EXPECT_EQ(headless::Messages(),
+                      std::vector<std::string>{
+                          "Cannot create file " + scene.string() + ": " + std::strerror(EISDIR) +
+                          "; the scene was left as it was, but its include "
+                          "file " +
+                          include.string() + " already holds the new objects."});
+        } else {
+            EXPECT_FALSE(fs::exists(include));
+            EXPECT_EQ(headless::Messages(),
+                      std::vector<std::string>{CannotCreateScene(scene, EISDIR)});
+        }
+        fs::remove(dir_ / "late.old");
+    }
 }
 
 // The scene and its include file are one export: a scene that cannot be written (a device
