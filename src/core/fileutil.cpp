@@ -586,8 +586,24 @@ bool RealPathOfFile(const std::string &path, std::string *real) {
         }
         // Only the last name of head can fail here: a link whose target is not there. It is
         // followed by hand, as the system follows it when a file is made through it. A head
-        // that is no link was there a moment ago: its way changed meanwhile.
-        if (errno == ENOENT && !S_ISLNK(st.st_mode) && lookAgain(&links)) continue;
+        // that is no link was there a moment ago: its way changed meanwhile. Its folder is
+        // there whatever the way became (a folder, or a link to one elsewhere), so the answer
+        // is where the folder leads now with the name after it; looking at the whole head
+        // again could meet the way in the middle of each change, as often as it changes.
+        if (errno == ENOENT && !S_ISLNK(st.st_mode)) {
+            const std::size_t slash = head.find_last_of('/');
+            const std::string folder = slash == std::string::npos ? std::string(".")
+                                       : slash == 0               ? std::string("/")
+                                                                  : head.substr(0, slash);
+            const std::string name = slash == std::string::npos ? head : head.substr(slash + 1);
+            if (realpath(folder.c_str(), resolved)) {
+                const std::string base(resolved);
+                *real = (base == "/" ? base : base + "/") + name + rest;
+                return true;
+            }
+            if (errno == ENOENT && lookAgain(&links)) continue;
+            return false;
+        }
         if (errno != ENOENT || !S_ISLNK(st.st_mode)) return false;
         if (links >= 40) {
             errno = ELOOP;
