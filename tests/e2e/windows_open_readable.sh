@@ -18,6 +18,16 @@ source "$(dirname "$0")/e2e_lib.bash"
 
 private_install Default.prf recfiles.ini
 start_on_four_ubiquitins_aligned
+# The load log names the four files by their full paths and opens as wide as they are long: a
+# long temporary folder makes it span the screen, and the help then rightly opens below it.
+# Closed (File > Close, row 10, with the log in front), it leaves the places to the windows
+# this run is about, whatever the folder's name.
+LOAD_LOG=$(poll new_load_log) || fail "the load log did not open"
+xdotool windowactivate --sync "$LOAD_LOG" 2>/dev/null || true
+wait_idle
+choose_row 0 10
+wait_gone_id "$LOAD_LOG"
+wait_idle
 
 # The content height of the window $1.
 height_of() { local h; read -r _ _ _ h <<< "$(content_box "$1")"; echo "$h"; }
