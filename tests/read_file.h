@@ -4,6 +4,7 @@
 #pragma once
 #include <fcntl.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <fstream>
 #include <sstream>
@@ -17,6 +18,20 @@ inline std::string ReadFile(const std::string &path) {
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
+}
+
+// The whole text of a gzip file (a plain file is read as it is), expanded; empty when it cannot
+// be read. The fixtures' entries are kept compressed.
+inline std::string ReadGzipped(const std::string &path) {
+    std::string text;
+    gzFile in = gzopen(path.c_str(), "rb");
+    if (!in) return text;
+    char block[65536];
+    int n;
+    while ((n = gzread(in, block, sizeof block)) > 0)
+        text.append(block, static_cast<std::size_t>(n));
+    gzclose(in);
+    return text;
 }
 
 // The whole file `name` of the folder open as `folder` (a descriptor the caller holds), the

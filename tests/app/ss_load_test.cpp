@@ -2,7 +2,6 @@
 // secondary structure and a loaded prediction kept through saving and opening again.
 #include <gtest/gtest.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -19,6 +18,7 @@
 #include "model/records.h"
 #include "model/selection.h"
 #include "settings/settings.h"
+#include "read_file.h"
 
 namespace fs = std::filesystem;
 
@@ -33,14 +33,10 @@ class SSLoadTest : public FrameTest {
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir_ = tmpl;
         // Ubiquitin, expanded here (the loader's own expansion needs the run's folders).
-        gzFile in = gzopen((std::string(ORMEX_FIXTURES) + "/pdb/1ubi.pdb.gz").c_str(), "rb");
-        ASSERT_NE(in, nullptr);
-        std::ofstream out(dir_ + "/1ubi.pdb", std::ios::binary);
-        char buf[65536];
-        int n;
-        while ((n = gzread(in, buf, sizeof buf)) > 0)
-            out.write(buf, n);
-        gzclose(in);
+        const std::string text =
+            testing_util::ReadGzipped(std::string(ORMEX_FIXTURES) + "/pdb/1ubi.pdb.gz");
+        ASSERT_FALSE(text.empty());
+        std::ofstream(dir_ + "/1ubi.pdb", std::ios::binary) << text;
     }
     void TearDown() override {
         fs::remove_all(dir_);

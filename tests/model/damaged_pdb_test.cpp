@@ -3,7 +3,6 @@
 // the fixture files with a fixed seed: lines cut short, random bytes in the columns,
 // records renamed into others, lines dropped, repeated or made very long.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstdlib>
 #include <random>
@@ -21,6 +20,7 @@
 #include "platform/headless/headless.h"
 #include "settings/settings.h"
 #include "start_state.h"
+#include "read_file.h"
 
 namespace ormex {
 namespace {
@@ -28,16 +28,7 @@ namespace {
 using testing_util::LoadText;
 
 std::string ReadFixture(const std::string &name) {
-    std::string path = std::string(ORMEX_FIXTURES) + "/" + name;
-    gzFile f = gzopen(path.c_str(), "rb"); // reads plain files as they are
-    if (!f) return {};
-    std::string out;
-    char buf[16384];
-    int n;
-    while ((n = gzread(f, buf, sizeof buf)) > 0)
-        out.append(buf, static_cast<std::size_t>(n));
-    gzclose(f);
-    return out;
+    return testing_util::ReadGzipped(std::string(ORMEX_FIXTURES) + "/" + name);
 }
 
 std::vector<std::string> SplitLines(const std::string &text) {

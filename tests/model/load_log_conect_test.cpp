@@ -1,7 +1,6 @@
 // Loader details: the order of the log lines of one atom line, and
 // CONECT bonds between two hetero groups stored once per pair of atoms.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <fstream>
 #include <map>
@@ -14,6 +13,7 @@
 #include "model/records.h"
 #include "pdb_load_fixture.h"
 #include "settings/settings.h"
+#include "read_file.h"
 
 namespace ormex {
 namespace {
@@ -171,14 +171,9 @@ TEST_F(LoadLogConectTest, AConectFieldHoldsASerialOrBlanks) {
 // no pair of atoms is stored twice.
 TEST_F(LoadLogConectTest, RealEntryStoresEachBondOnce) {
     gLoadProtPrefs.skipWaters = 0;
-    gzFile f = gzopen((std::string(ORMEX_FIXTURES) + "/pdb/2hhb.pdb.gz").c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    std::string text;
-    char buf[16384];
-    int n;
-    while ((n = gzread(f, buf, sizeof buf)) > 0)
-        text.append(buf, static_cast<std::size_t>(n));
-    gzclose(f);
+    const std::string text =
+        testing_util::ReadGzipped(std::string(ORMEX_FIXTURES) + "/pdb/2hhb.pdb.gz");
+    ASSERT_FALSE(text.empty());
     ASSERT_EQ(Load(text), 1);
     int twice = 0;
     for (const auto &[pair, count] : BondPairs(0))

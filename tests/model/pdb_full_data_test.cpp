@@ -3,7 +3,6 @@
 // shared data set is absent. The test suite loads every tenth entry (in name order), the
 // full-size checks (ORMEX_FULL_SIZE=1, bench/full_size_checks.sh) every entry.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -18,6 +17,7 @@
 #include "model/rotolib.h"
 #include "pdb_load_fixture.h"
 #include "settings/settings.h"
+#include "read_file.h"
 #include <cmath>
 
 namespace ormex {
@@ -27,14 +27,7 @@ namespace fs = std::filesystem;
 
 std::vector<std::string> Lines(const std::string &path) {
     std::vector<std::string> out;
-    gzFile f = gzopen(path.c_str(), "rb");
-    if (!f) return out;
-    std::string text;
-    char buf[65536];
-    int n;
-    while ((n = gzread(f, buf, sizeof buf)) > 0)
-        text.append(buf, static_cast<size_t>(n));
-    gzclose(f);
+    const std::string text = testing_util::ReadGzipped(path);
     size_t start = 0;
     for (size_t i = 0; i <= text.size(); ++i) {
         if (i == text.size() || text[i] == '\n' || text[i] == '\r') {

@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include <zlib.h>
 
 #include "model/pdb_in.h"
 #include "model/pdbwrite_output.h"
@@ -293,18 +292,6 @@ TEST_F(PdbWritingRulesTest, AFailedLayerSaysWhichLayerAndWhy) {
 // 1ojx (21,474 atoms, about 1.4 MB of text) is more than the block the writer hands to the
 // staged file at a time.
 
-std::string ReadGzip(const std::string &path) {
-    std::string text;
-    gzFile f = gzopen(path.c_str(), "rb");
-    if (!f) return text;
-    char buf[65536];
-    int n;
-    while ((n = gzread(f, buf, sizeof buf)) > 0)
-        text.append(buf, static_cast<std::size_t>(n));
-    gzclose(f);
-    return text;
-}
-
 // Columns 13-54 (atom name to z) of the ATOM and HETATM records, in file order.
 std::vector<std::string> AtomFields(const std::string &text) {
     std::vector<std::string> out;
@@ -371,7 +358,7 @@ TEST_F(PdbWritingRulesTest, LargeLayerHasEveryAtomOnceInOrder) {
     ASSERT_GT(text.size(), 1u << 20) << "the save must span more than one block";
     // Every atom of the entry, the lone N that ends each of its chains too.
     EXPECT_EQ(AtomFields(text),
-              AtomFields(ReadGzip(std::string(ORMEX_FIXTURES) + "/pdb/1ojx.pdb.gz")));
+              AtomFields(testing_util::ReadGzipped(std::string(ORMEX_FIXTURES) + "/pdb/1ojx.pdb.gz")));
     // Serials run 1, 2, 3 ... without a gap or a repeat.
     long expected = 1, atoms = 0, ters = 0;
     std::istringstream in(text);

@@ -14,11 +14,11 @@
 #include <set>
 #include <sstream>
 #include <unistd.h>
-#include <zlib.h>
 
 #include "core/fileutil.h"
 #include "loop_test_util.h"
 #include "modelling/loop_build.h"
+#include "read_file.h"
 
 namespace ormex {
 namespace {
@@ -291,13 +291,9 @@ TEST_F(LoopDBTest, AddToLoopDBAppendsTheLeadingChainAsTheStructureFileHasIt) {
     std::map<std::string, std::array<f64, 3>> atoms;
     std::vector<std::string> order;
     {
-        std::string text;
-        gzFile z = gzopen((std::string(ORMEX_FIXTURES) + "/pdb/1hel.pdb.gz").c_str(), "rb");
-        ASSERT_TRUE(z);
-        char buf[4096];
-        for (int n; (n = gzread(z, buf, sizeof buf)) > 0;)
-            text.append(buf, static_cast<std::size_t>(n));
-        gzclose(z);
+        const std::string text =
+            testing_util::ReadGzipped(std::string(ORMEX_FIXTURES) + "/pdb/1hel.pdb.gz");
+        ASSERT_FALSE(text.empty());
         std::istringstream in(text);
         for (std::string r; std::getline(in, r);) {
             if (r.rfind("ATOM", 0) != 0) continue;

@@ -22,6 +22,7 @@
 #include "platform/platform.h"
 #include "settings/settings.h"
 #include "start_state.h"
+#include "read_file.h"
 
 namespace ormex::testing {
 namespace {
@@ -63,13 +64,7 @@ class ImportTest : public StartStateTest {
         StartStateTest::TearDown();
     }
     static void Expand(const std::string &gz, const fs::path &to) {
-        gzFile in = gzopen(gz.c_str(), "rb");
-        std::ofstream out(to, std::ios::binary);
-        char buf[4096];
-        int n;
-        while ((n = gzread(in, buf, sizeof buf)) > 0)
-            out.write(buf, n);
-        gzclose(in);
+        std::ofstream(to, std::ios::binary) << testing_util::ReadGzipped(gz);
     }
     // The download server of a test: answers every request with body, keeping the request.
     LocalSocketServer::Script Answer(const std::string &body) {

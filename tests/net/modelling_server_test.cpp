@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +36,7 @@
 #include "prefs/prefs.h"
 #include "settings/settings.h"
 #include "start_state.h"
+#include "read_file.h"
 
 namespace ormex::testing {
 namespace {
@@ -91,14 +91,10 @@ class ModellingServerTest : public StartStateTest {
     void LoadTemplateAndTarget() {
         const std::string ubi = (dir_ / "1ubi.pdb").string();
         {
-            gzFile in = gzopen((std::string(ORMEX_FIXTURES) + "/pdb/1ubi.pdb.gz").c_str(), "rb");
-            ASSERT_NE(in, nullptr);
-            std::ofstream out(ubi, std::ios::binary);
-            char buf[4096];
-            int n;
-            while ((n = gzread(in, buf, sizeof buf)) > 0)
-                out.write(buf, n);
-            gzclose(in);
+            const std::string text =
+                testing_util::ReadGzipped(std::string(ORMEX_FIXTURES) + "/pdb/1ubi.pdb.gz");
+            ASSERT_FALSE(text.empty());
+            std::ofstream(ubi, std::ios::binary) << text;
         }
         ASSERT_EQ(LoadPdbLayers(ubi.c_str(), nullptr, 0), 1);
         ASSERT_EQ(LoadPdbLayers(ubi.c_str(), nullptr, 0), 1);

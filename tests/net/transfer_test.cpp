@@ -24,6 +24,7 @@
 #include "platform/platform.h"
 #include "settings/settings.h"
 #include "start_state.h"
+#include "read_file.h"
 
 namespace ormex::testing {
 namespace {
@@ -33,13 +34,8 @@ void PrepareReplies(const fs::path &dir) {
     fs::create_directories(dir);
     for (const auto &e : fs::directory_iterator(std::string(ORMEX_FIXTURES) + "/../net/replies"))
         fs::copy_file(e.path(), dir / e.path().filename(), fs::copy_options::overwrite_existing);
-    gzFile in = gzopen((std::string(ORMEX_FIXTURES) + "/pdb/1ubi.pdb.gz").c_str(), "rb");
-    std::ofstream pdb(dir / "1ubi.pdb", std::ios::binary);
-    char buf[4096];
-    int n;
-    while ((n = gzread(in, buf, sizeof buf)) > 0)
-        pdb.write(buf, n);
-    gzclose(in);
+    std::ofstream(dir / "1ubi.pdb", std::ios::binary)
+        << testing_util::ReadGzipped(std::string(ORMEX_FIXTURES) + "/pdb/1ubi.pdb.gz");
     const std::string map = ReadWhole(std::string(ORMEX_FIXTURES) + "/maps/density.dn6");
     gzFile out = gzopen((dir / "1abc.omap.gz").c_str(), "wb");
     gzwrite(out, map.data(), static_cast<unsigned>(map.size()));
