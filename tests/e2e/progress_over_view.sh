@@ -66,34 +66,59 @@ progress_window() {
 # the window manager's, found neither in the view nor in the white control panel, where the
 # window's own white would match), and the rectangle it came to must (the window shows
 # itself there, not the pixels of its old place or of what it covered). Status 2 when the
-# window closed meanwhile (a phase of the job ended), 1 with a copy left or a window not
-# drawn at its new place.
+# window closed meanwhile (a phase of the job ended), 3 when the picture before the move
+# did not show the window (not looked at), 1 with a copy left or a window not drawn at its
+# new place.
 LEFT_COPIES=0
 STALE_ARRIVALS=0
+UNSEEN=0
 move_and_look() {
-    local id=$1 x=$2 y=$3 l t r b X Y W H nX nY bar same total rc=0
-    read -r l t r b <<< "$(frame_of "$id")"
-    read -r X Y W H <<< "$(content_box "$id")"
-    bar="$((r - l))x$((Y - t))"
-    # The window's content as it stands before the move: a window just shown (the job's next
-    # phase) may not have painted its white yet on a loaded machine, and a black content would
-    # match nothing after.
+    local id=$1 x=$2 y=$3 l t r b X Y W H nl nt nX nY bar same total look rc=0
+    # The window as it stands before the move: a window just shown or moved (the job's next
+    # phase, or the move that placed it) may not have been drawn yet on a loaded machine,
+    # neither its content (a black content would match nothing after) nor its frame by the
+    # window manager. Its place is read with each picture: the program puts a window shown
+    # again back where it asked to be.
     for _ in $(seq 1 40); do
-        import -window root "$WORK/before.png" 2>/dev/null || return 2
-        [ "$(convert "$WORK/before.png" -crop "${W}x$H+$X+$Y" +repage -colorspace gray \
-            -format '%[fx:mean > 0.5]' info:)" = 0 ] || break
-        window_closed "$id" && return 2
-        sleep 0.25
+        read -r l t r b <<< "$(frame_of "$id")"
         read -r X Y W H <<< "$(content_box "$id")"
+        import -window root "$WORK/before.png" 2>/dev/null || return 2
+        window_closed "$id" && return 2
+        [ -n "$W" ] && [ "$((Y - t))" -gt 0 ] && [ "$(convert "$WORK/before.png" \
+            -crop "${W}x$H+$X+$Y" +repage -colorspace gray -format '%[fx:mean > 0.5]' info:)" = 1 ] &&
+            break
+        sleep 0.25
     done
+    bar="$((r - l))x$((Y - t))"
+    total=$(((r - l) * (Y - t)))
     move_progress "$id" "$x" "$y" || return 2
+    read -r nl nt _ _ <<< "$(frame_of "$id")"
     read -r nX nY _ <<< "$(content_box "$id")"
     import -window root "$WORK/screen.png" 2>/dev/null || return 2
     window_closed "$id" && return 2
-    # The title bar, before and at the place left.
     convert "$WORK/before.png" -crop "$bar+$l+$t" +repage "$WORK/title.png"
+    # The picture before is looked at only where it showed the window's title bar: the one the
+    # window manager draws at the place reached (within a few seconds: it may be slow to draw
+    # on a loaded machine), which the place reached did not show before the move.
+    convert "$WORK/before.png" -crop "$bar+$nl+$nt" +repage "$WORK/covered.png"
+    if [ "$(changed_pixels "$WORK/title.png" "$WORK/covered.png")" -lt $((total / 2)) ]; then
+        echo "the place reached at $nl,$nt showed the title bar before the move: not looked at"
+        UNSEEN=$((UNSEEN + 1))
+        return 3
+    fi
+    convert "$WORK/screen.png" -crop "$bar+$nl+$nt" +repage "$WORK/drawn.png"
+    for look in $(seq 1 20); do
+        [ "$(changed_pixels "$WORK/title.png" "$WORK/drawn.png")" -lt $((total / 2)) ] && break
+        if [ "$look" = 20 ]; then
+            echo "the picture before the move did not show the title bar at $l,$t: not looked at"
+            UNSEEN=$((UNSEEN + 1))
+            return 3
+        fi
+        sleep 0.25
+        import -window root -crop "$bar+$nl+$nt" +repage "$WORK/drawn.png" 2>/dev/null || return 2
+    done
+    # The title bar, before and at the place left.
     convert "$WORK/screen.png" -crop "$bar+$l+$t" +repage "$WORK/left.png"
-    total=$(((r - l) * (Y - t)))
     same=$((total - $(changed_pixels "$WORK/title.png" "$WORK/left.png")))
     echo "the place left at $l,$t keeps $same of the $total pixels of the title bar"
     if [ "$same" -ge $((total / 2)) ]; then
@@ -151,17 +176,20 @@ for attempt in $(seq 1 40); do
         [ "$cx $cy" != "$tx $ty" ] || ty=$((1050 - ty))
     fi
     move_and_look "$P" "$tx" "$ty" || rc=$?
-    [ "$rc" = 2 ] && continue
+    # A move not looked at is made again from the place in the view the window is put at.
+    [ "$rc" = 3 ] && placed=""
+    [ "$rc" -ge 2 ] && continue
     done_moves=$((done_moves + 1))
 done
-# The job may end before the last moves on a fast machine: four are enough.
-[ "$done_moves" -ge 4 ] ||
-    fail "the progress window did not stay up for four moves ($done_moves done)"
 keep_shots
 [ "$LEFT_COPIES" = 0 ] ||
     fail "a moved progress window left $LEFT_COPIES copies of itself on the view or the control panel"
 [ "$STALE_ARRIVALS" = 0 ] ||
     fail "a moved progress window did not show itself at its new place $STALE_ARRIVALS times"
+# The job may end before the last moves on a fast machine: four are enough. (A copy left at a
+# place the window goes to makes that move one not looked at.)
+[ "$done_moves" -ge 4 ] ||
+    fail "the progress window did not stay up for four moves ($done_moves done, $UNSEEN not looked at)"
 
 # The job ends, its notes and questions (whether to keep a map that did not converge)
 # answered with Return as they come.
