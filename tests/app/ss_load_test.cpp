@@ -17,8 +17,8 @@
 #include "model/pdbwrite_output.h"
 #include "model/records.h"
 #include "model/selection.h"
-#include "settings/settings.h"
 #include "read_file.h"
+#include "settings/settings.h"
 
 namespace fs = std::filesystem;
 

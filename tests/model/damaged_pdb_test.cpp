@@ -18,9 +18,9 @@
 #include "model/records.h"
 #include "pdb_test_util.h"
 #include "platform/headless/headless.h"
+#include "read_file.h"
 #include "settings/settings.h"
 #include "start_state.h"
-#include "read_file.h"
 
 namespace ormex {
 namespace {

@@ -12,8 +12,8 @@
 #include "model/pdb_reader.h"
 #include "model/records.h"
 #include "pdb_load_fixture.h"
-#include "settings/settings.h"
 #include "read_file.h"
+#include "settings/settings.h"
 
 namespace ormex {
 namespace {

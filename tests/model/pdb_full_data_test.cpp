@@ -16,8 +16,8 @@
 #include "model/records.h"
 #include "model/rotolib.h"
 #include "pdb_load_fixture.h"
-#include "settings/settings.h"
 #include "read_file.h"
+#include "settings/settings.h"
 #include <cmath>
 
 namespace ormex {

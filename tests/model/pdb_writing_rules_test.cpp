@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-
 #include "model/pdb_in.h"
 #include "model/pdbwrite_output.h"
 #include "pdbwrite_util.h"
@@ -357,8 +356,8 @@ TEST_F(PdbWritingRulesTest, LargeLayerHasEveryAtomOnceInOrder) {
     const std::string text = ReadFile(path);
     ASSERT_GT(text.size(), 1u << 20) << "the save must span more than one block";
     // Every atom of the entry, the lone N that ends each of its chains too.
-    EXPECT_EQ(AtomFields(text),
-              AtomFields(testing_util::ReadGzipped(std::string(ORMEX_FIXTURES) + "/pdb/1ojx.pdb.gz")));
+    EXPECT_EQ(AtomFields(text), AtomFields(testing_util::ReadGzipped(std::string(ORMEX_FIXTURES) +
+                                                                     "/pdb/1ojx.pdb.gz")));
     // Serials run 1, 2, 3 ... without a gap or a repeat.
     long expected = 1, atoms = 0, ters = 0;
     std::istringstream in(text);

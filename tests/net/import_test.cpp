@@ -20,9 +20,9 @@
 #include "net/socket_protocol.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "read_file.h"
 #include "settings/settings.h"
 #include "start_state.h"
-#include "read_file.h"
 
 namespace ormex::testing {
 namespace {

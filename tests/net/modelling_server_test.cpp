@@ -34,9 +34,9 @@
 #include "net/web_pages.h"
 #include "platform/headless/headless.h"
 #include "prefs/prefs.h"
+#include "read_file.h"
 #include "settings/settings.h"
 #include "start_state.h"
-#include "read_file.h"
 
 namespace ormex::testing {
 namespace {
