@@ -222,6 +222,11 @@ struct BoundName {
     // A file of the program's own read under the rule of its own files (KeepOwnFileBound):
     // its whole path; FindFolderBound passes it over.
     std::string ownFile;
+    // The identity of the folder the name was kept bound in (when it could be known): the
+    // folder a later walk reaches is used only when it is that very folder.
+    bool identityKnown = false;
+    dev_t folderDev = 0;
+    ino_t folderIno = 0;
 };
 std::vector<BoundName> &BoundNames() {
     static std::vector<BoundName> names;
@@ -284,8 +289,16 @@ void KeepNameBound(const std::string &folder, const std::string &name) {
             names.erase(it);
             break;
         }
+    BoundName bound{0, key, name, -1, 0, folder.empty() ? "/" : folder, ""};
+    const OwnedFd walked(WalkOwnFolder(bound.walkedFolder));
+    struct stat st {};
+    if (walked.Get() >= 0 && fstat(walked.Get(), &st) == 0) {
+        bound.identityKnown = true;
+        bound.folderDev = st.st_dev;
+        bound.folderIno = st.st_ino;
+    }
     // Before the names bound for a statement, which are more particular and go first.
-    names.insert(names.begin(), {0, key, name, -1, 0, folder.empty() ? "/" : folder, ""});
+    names.insert(names.begin(), std::move(bound));
 }
 
 void KeepOwnFileBound(const std::string &path) {
@@ -307,6 +320,15 @@ bool FindFolderBound(const std::string &path, OwnedFd *root, std::string *relati
         if (!it->walkedFolder.empty()) {
             root->Reset(WalkOwnFolder(it->walkedFolder));
             *error = root->Get() >= 0 ? 0 : errno;
+            struct stat st {};
+            if (root->Get() >= 0 && it->identityKnown &&
+                (fstat(root->Get(), &st) != 0 || st.st_dev != it->folderDev ||
+                 st.st_ino != it->folderIno)) {
+                // Another folder was put at the path since (renamed there, or made anew): what
+                // it holds under the name is not what the program stored.
+                root->Reset(-1);
+                *error = ESTALE;
+            }
         } else {
             root->Reset(it->rootFd >= 0 ? Duplicate(it->rootFd) : -1);
             if (it->rootFd >= 0 && root->Get() < 0) *error = errno;

@@ -115,6 +115,9 @@ class FolderBoundName {
 // one that leaves its folder, EXDEV) and resolves the name beneath the descriptor the walk gave,
 // whatever was put on the path's way meanwhile. An earlier binding of the same path is
 // replaced; a name bound for a statement (FolderBoundName) goes before it.
+// The identity of the folder the walk reaches now is kept too: a later walk that reaches
+// another folder at the path (the folder renamed away and another made or renamed in its
+// place) fails with ESTALE.
 void KeepNameBound(const std::string &folder, const std::string &name);
 
 // Whether path is a name bound beneath its folder: then *root is a descriptor of the folder,

@@ -167,6 +167,30 @@ TEST_P(BeneathTest, ABoundNameNeverLeavesItsFolder) {
     EXPECT_EQ(std::distance(fs::directory_iterator(outside_), fs::directory_iterator()), 1);
 }
 
+// A name kept bound for the run is opened in the folder it was bound in: another folder put
+// at the folder's path since (the folder renamed away and one made in its place, no link on
+// the way) is not used, and the folder put back is.
+TEST_P(BeneathTest, AKeptNameIsOpenedOnlyInTheFolderItWasKeptIn) {
+    const std::string path = (root_ / "kept" / "real.txt").string();
+    KeepNameBound((root_ / "kept").string(), "real.txt");
+    const auto read = [&path]() -> std::string {
+        const int fd = OpenNamedFile(path, O_RDONLY);
+        if (fd < 0) return std::strerror(errno);
+        char text[64] = {};
+        const ssize_t n = ::read(fd, text, sizeof text - 1);
+        close(fd);
+        return n > 0 ? std::string(text, static_cast<std::size_t>(n)) : "";
+    };
+    EXPECT_EQ(read(), "real\n");
+    fs::rename(root_ / "kept", root_ / "kept.stored");
+    fs::create_directory(root_ / "kept");
+    std::ofstream(root_ / "kept" / "real.txt") << "planted\n";
+    EXPECT_EQ(read(), std::strerror(ESTALE));
+    fs::remove_all(root_ / "kept");
+    fs::rename(root_ / "kept.stored", root_ / "kept");
+    EXPECT_EQ(read(), "real\n");
+}
+
 // While another process swaps a folder and a link that leads out of the root, over and
 // over, each answer is one of the two states: found (the folder) or EXDEV (the link), for
 // the swapped name on the way and as the last component. A link is read by its descriptor,
