@@ -291,7 +291,6 @@ void SplitPath(const std::string &path, std::string *folder, std::string *name) 
 
 bool AtomicFile::Open(const std::string &requested) {
     Abandon();
-    ownInside_.clear();
     // On failure errno says why (the message that names the file gives it as the reason).
     if (requested.empty()) {
         errno = ENOENT;
@@ -472,6 +471,16 @@ bool RenameToFreeName(int folder, const std::string &from, const std::string &to
 // rename fails (ELOOP, EISDIR, EPERM). A free name is taken only while it is free (another
 // look when something took it meanwhile). A file system without the exchange (EINVAL) gets a
 // plain rename, which replaces whatever stands at the name at that instant.
+// Removes the staging file `name` of the folder: only a regular file, which is what the
+// program stages; a link or folder there came out of an exchange with the target that could
+// not be taken back (someone else's, moved by the save) and stays.
+void RemoveStagingFile(int folder, const std::string &name) {
+    struct stat at {};
+    if (folder >= 0 && fstatat(folder, name.c_str(), &at, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(at.st_mode))
+        unlinkat(folder, name.c_str(), 0);
+}
+
 bool RenameOverRegularFile(int folder, const std::string &from, const std::string &to) {
     for (int tries = 0; tries < 8; ++tries) {
         if (renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_EXCHANGE) == 0) {
@@ -540,7 +549,7 @@ bool AtomicFile::PutInPlace(bool replace) {
     // Written in place, the staging file has served; a failure removes it too.
     if ((!ok || inPlace_) && !tempName_.empty()) {
         const int error = errno;
-        unlinkat(folder_.Get(), tempName_.c_str(), 0);
+        RemoveStagingFile(folder_.Get(), tempName_);
         errno = error;
     }
     if (ok) committed_ = true;
@@ -573,11 +582,12 @@ void AtomicFile::Abandon() {
     fd_ = -1;
     held_.Reset();
     putInPlace_.Reset();
-    if (!tempName_.empty() && folder_.Get() >= 0) unlinkat(folder_.Get(), tempName_.c_str(), 0);
+    if (!tempName_.empty()) RemoveStagingFile(folder_.Get(), tempName_);
     tempName_.clear();
     temp_.clear();
     flushed_ = false;
     committed_ = false;
+    ownInside_.clear();
     errno = error;
 }
 
@@ -786,7 +796,7 @@ OwnFileCheck LookAtOwnFile(const std::string &path, PlaceBeneath *place,
         here = std::move(way.reached);
     }
     const std::string leads = "it leads to " + current + ", outside the folder " + folder;
-    if (folderMissing) return refuse(leads + ", into a folder that is not the running user's own");
+    if (folderMissing) return refuse(leads + ", into a folder that is not there");
     struct stat st {};
     if (fstatat(here.Get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         check.exists = true;

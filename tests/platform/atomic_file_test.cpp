@@ -142,6 +142,25 @@ TEST_F(AtomicFileTest, TheTemporaryFileIsANewFileBesideTheTarget) {
     EXPECT_EQ(Entries(), 1u);
 }
 
+// A failed save removes its staging file only while it is a regular file, the kind the
+// program stages: a link that stands at the staging name (as one does when an exchange with a
+// link at the target cannot be taken back) is someone else's and stays.
+TEST_F(AtomicFileTest, AFailedSaveLeavesALinkAtItsStagingName) {
+    const fs::path target = dir_ / "doc.txt", kept = dir_ / "kept.txt";
+    std::ofstream(target) << "old\n";
+    std::ofstream(kept) << "kept\n";
+    std::string staged;
+    EXPECT_FALSE(ReplaceFileAtomically(target.string(), [&](int, const std::string &temp) {
+        staged = temp;
+        fs::remove(temp);
+        fs::create_symlink(kept, temp);
+        return false;
+    }));
+    EXPECT_TRUE(fs::is_symlink(staged));
+    EXPECT_EQ(Read(target), "old\n");
+    EXPECT_EQ(Read(kept), "kept\n");
+}
+
 TEST_F(AtomicFileTest, AFailingWriterLeavesTheOldFileAndNoTemporaryFile) {
     const fs::path target = dir_ / "doc.txt";
     std::ofstream(target) << "old\n";
