@@ -315,10 +315,11 @@ u32 AddResidue(i16 layer, u16 group, u16 atom, u8 letter, u16 *added) {
         std::memcpy(pseudo->resNum, R->resNum, sizeof pseudo->resNum);
         pseudo->chain = R->chain;
         AtomRecord *a = L.atoms[p];
-        for (u32 s = 0; a && s < AtomsOf(*pseudo); ++s) {
+        const AtomRecord *built = L.atoms[i];
+        for (u32 s = 0; a && built && s < AtomsOf(*pseudo); ++s) {
             a[s].occupancy = 100;
             a[s].bfactor = kBfactorUnknown;
-            a[s].insertionCode = L.atoms[i][0].insertionCode;
+            a[s].insertionCode = built[0].insertionCode;
         }
     };
     if (!afterC) {

@@ -39,10 +39,13 @@ bool ShiftHeld() {
     return (gEvent.modifiers & kShiftKey) != 0;
 }
 
-// The pieces of the current layer's surface, shown in the cavity window.
-void CavityTail() {
+// The pieces of the current layer's surface, shown in the cavity window; the surface is
+// coloured by piece unless keepColours.
+void CavityTail(bool keepColours = false) {
     const i16 layer = currentControlLayer;
-    if (LayerInStack(layer) && DoDetectCavities(layer) == 0) CreateCavityWindow(layer);
+    if (LayerInStack(layer) &&
+        (keepColours ? DetectCavitiesKeepingColours(layer) : DoDetectCavities(layer)) == 0)
+        CreateCavityWindow(layer);
     gMustRedrawWindow |= kRedrawPieces;
 }
 
@@ -124,9 +127,7 @@ void DoSurfaceSubMenu(u16 item) {
 // window that opens changes no colour: the surface keeps the colours it has (by potential, by
 // atom, by piece) and the potential on its vertices.
 void DoWindowCavities(u16) {
-    const i16 layer = currentControlLayer;
-    if (LayerInStack(layer) && DetectCavitiesKeepingColours(layer) == 0) CreateCavityWindow(layer);
-    gMustRedrawWindow |= kRedrawPieces;
+    CavityTail(true);
 }
 
 // Colours a surface just read by the colouring setting.
