@@ -78,8 +78,12 @@ xdotool mousemove $((R - 2)) $((B - 2))
 wait_idle
 xdotool mousedown 1
 for i in 1 2 3 4 5; do xdotool mousemove $((R - 2 + 40 * i)) $((B - 2 + 24 * i)); done
-grown() { local w; read -r w _ <<< "$(size)"; [ "$w" -gt 700 ]; }
-wait_for "dragging the corner did not grow the window ($(size))" grown
+grown() { local w; read -r w _ <<< "$(size)"; [ -n "$w" ] && [ "$w" -gt 700 ]; }
+if ! poll grown; then
+    import -window root "$WORK/drag.png" 2>/dev/null || true
+    keep_shots
+    fail "dragging the corner did not grow the window: its content is at $(content_box "$ALIGN"), its frame at $(frame_of "$ALIGN")"
+fi
 xdotool mouseup 1
 wait_idle
 read -r W1 H1 <<< "$(size)"
