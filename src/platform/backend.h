@@ -33,6 +33,9 @@ struct PlatformWindow {
     bool visible = false;
     void *refCon = nullptr;
     i16 minWidth = 1, minHeight = 1, maxWidth = 32000, maxHeight = 32000;
+    // The sizes a window manager gives the window when the user resizes it: base + k * step
+    // (SetWindowSizeSteps); a step of 1 is any size.
+    i16 baseWidth = 0, baseHeight = 0, stepWidth = 1, stepHeight = 1;
     std::unique_ptr<Canvas> canvas;
     std::vector<std::unique_ptr<PlatformControl>> controls;
     PlatformGLContext *gl = nullptr;

@@ -557,6 +557,20 @@ void SetWindowSizeLimits(WindowRef window, i16 minWidth, i16 minHeight, i16 maxW
     Backend().WindowChanged(window, kWindowLimitsChanged);
 }
 
+void SetWindowSizeSteps(WindowRef window, i16 baseWidth, i16 baseHeight, i16 stepWidth,
+                        i16 stepHeight) {
+    if (!Alive(window)) return;
+    const i16 stepW = std::max<i16>(1, stepWidth), stepH = std::max<i16>(1, stepHeight);
+    if (window->baseWidth == baseWidth && window->baseHeight == baseHeight &&
+        window->stepWidth == stepW && window->stepHeight == stepH)
+        return;
+    window->baseWidth = baseWidth;
+    window->baseHeight = baseHeight;
+    window->stepWidth = stepW;
+    window->stepHeight = stepH;
+    Backend().WindowChanged(window, kWindowLimitsChanged);
+}
+
 void SetWRefCon(WindowRef window, void *value) {
     if (Alive(window)) window->refCon = value;
 }

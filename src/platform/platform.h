@@ -278,6 +278,13 @@ Rect GetWindowBounds(WindowRef window);
 // Size limits the user's resizing keeps to (the grow box).
 void SetWindowSizeLimits(WindowRef window, i16 minWidth, i16 minHeight, i16 maxWidth,
                          i16 maxHeight);
+// The sizes a window manager gives the window when the user drags its border: `baseWidth` +
+// k * `stepWidth` wide, `baseHeight` + k * `stepHeight` high (a list's whole columns and
+// lines). The window manager cuts each size of the drag itself, so the program need not ask
+// for a size of its own while the drag goes on (an answer that could reach the window manager
+// after its later steps and undo them). Steps of 1 allow any size.
+void SetWindowSizeSteps(WindowRef window, i16 baseWidth, i16 baseHeight, i16 stepWidth,
+                        i16 stepHeight);
 // A program value kept with the window.
 void SetWRefCon(WindowRef window, void *value);
 void *GetWRefCon(WindowRef window);

@@ -8,7 +8,8 @@
 # the user drags its frame's bottom right corner 200 pixels right and 120 down: each time
 # the size is cut to whole columns and lines, the columns now in the window show their
 # letters (read from the screen), and the window is, to the pixel, the one File > Close and
-# Window > Alignment make afresh, which keeps the size the user gave it. Quit and started
+# Window > Alignment make afresh, which keeps the size the user gave it (the window manager is
+# told the steps of a column and a line, and cuts the drag's sizes itself). Quit and started
 # again on the same files, the window opens at that size.
 #
 #   alignment_window_grow.sh PATH/TO/ormex
@@ -71,7 +72,13 @@ shot narrow
 [ "$(letters_between narrow 500 580)" -gt 20 ] || fail "the narrowed window shows no letters up to its edge"
 expect_made_again_alike "595 $H0" narrow
 
-# 3. The user drags the frame's bottom right corner 200 pixels right and 120 down.
+# 3. The window manager is told the window's steps (its base size and a column and a line as
+# the resize increments), so that it cuts each size of a drag itself: a size the program asked
+# for an early step of the drag could otherwise reach it after its later steps and undo them.
+HINTS=$(xprop -id "$ALIGN" WM_NORMAL_HINTS 2>/dev/null) || fail "the window's size hints cannot be read"
+grep -q "resize increment: 10 by $LINE" <<< "$HINTS" ||
+    fail "the window manager is not told the window's steps of a column and a line: $HINTS"
+# The user drags the frame's bottom right corner 200 pixels right and 120 down.
 move_window "$ALIGN" 200 600
 read -r _ _ R B <<< "$(frame_of "$ALIGN")"
 xdotool mousemove $((R - 2)) $((B - 2))
@@ -89,8 +96,10 @@ wait_idle
 read -r W1 H1 <<< "$(size)"
 echo "grown to $W1 x $H1"
 expect_whole "$W1 $H1"
-[ "$W1" -gt 785 ] && [ "$W1" -le 795 ] || fail "the window is $W1 pixels wide after a drag of 200"
-[ "$H1" -gt $((H0 + 120 - LINE)) ] && [ "$H1" -le $((H0 + 120)) ] ||
+# Within a step of the size dragged to, 795 x H0 + 120: the window manager takes the step
+# nearest the pointer (openbox; another may take the one below it).
+[ "$W1" -gt 785 ] && [ "$W1" -lt 805 ] || fail "the window is $W1 pixels wide after a drag of 200 from 595"
+[ "$H1" -gt $((H0 + 120 - LINE)) ] && [ "$H1" -lt $((H0 + 120 + LINE)) ] ||
     fail "the window is $H1 pixels high after a drag of 120 from $H0"
 shot grown
 # The columns the drag brought into the window show their letters; the lines below the last

@@ -824,11 +824,36 @@ class DesktopBackend : public PlatformBackend {
     }
 
     void ApplyLimits(PlatformWindow *w, ProgramWindow *fw) {
-        if (w->spec.growBox)
+        if (w->spec.growBox) {
             fw->size_range(std::max<int>(1, w->minWidth), std::max<int>(1, w->minHeight),
                            w->maxWidth, w->maxHeight);
-        else
+            // FLTK's hints have no base size: the steps go in beside them.
+            if (!fl_display || !fw->shown() || fw->parent() || !HasSizeSteps(w)) return;
+            XSizeHints *hints = XAllocSizeHints();
+            if (!hints) return;
+            long supplied = 0;
+            if (!XGetWMNormalHints(fl_display, fl_xid(fw), hints, &supplied)) hints->flags = 0;
+            AddSizeSteps(w, hints);
+            XSetWMNormalHints(fl_display, fl_xid(fw), hints);
+            XFree(hints);
+        } else {
             fw->size_range(fw->w(), fw->h(), fw->w(), fw->h());
+        }
+    }
+
+    static bool HasSizeSteps(const PlatformWindow *w) {
+        return w && w->spec.growBox && (w->stepWidth > 1 || w->stepHeight > 1);
+    }
+
+    // The window manager sizes the window in the program's steps from its base size (the
+    // ICCCM's base size and resize increments).
+    static void AddSizeSteps(const PlatformWindow *w, XSizeHints *hints) {
+        if (!HasSizeSteps(w)) return;
+        hints->flags |= PBaseSize | PResizeInc;
+        hints->base_width = w->baseWidth;
+        hints->base_height = w->baseHeight;
+        hints->width_inc = w->stepWidth;
+        hints->height_inc = w->stepHeight;
     }
 
     // A window manager puts its frame where a window asks to be and the content lower and
@@ -849,6 +874,7 @@ class DesktopBackend : public PlatformBackend {
         hints->win_gravity = StaticGravity;
         hints->x = x;
         hints->y = y;
+        AddSizeSteps(fw->Model(), hints);
         XSetWMNormalHints(fl_display, xid, hints);
         XFree(hints);
         XMoveWindow(fl_display, xid, x, y);

@@ -275,6 +275,10 @@ void SetAlignSizeLimits(i16 width, i16 height) {
     SetWindowSizeLimits(AlignWind.window, static_cast<i16>(std::min<i32>(340, width)),
                         std::min(HeightForLines(3), height), 9999,
                         static_cast<i16>(std::max<i32>(most, height)));
+    // A border dragged gives whole columns and lines from the start (the vertical scroll
+    // bar beside the names; the panel, the strip and the room under the last line).
+    SetWindowSizeSteps(AlignWind.window, static_cast<i16>(kAlignNamesWidth + 15), HeightForLines(0),
+                       AlignColumnWidth(), LineHeight());
 }
 
 } // namespace
