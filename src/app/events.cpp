@@ -273,6 +273,12 @@ void DoWindowMoved(WindowRef window) {
 
 void DoGrow(WindowRef window, i16 width, i16 height) {
     if (width <= 0 || height <= 0) return;
+    // A size the window no longer has is passed over: the window manager sized it again
+    // since (its report is queued behind this one), or the program did. Cut to whole rows
+    // and asked of the window manager, it could reach it after its later sizes and undo
+    // what the user dragged to since.
+    const Rect now = GetWindowContentRect(window);
+    if (now.right != width || now.bottom != height) return;
     if (window == GraphicWind.window) {
         // The window keeps being the one the window manager sized (made anew, it would
         // lose a maximised state and its place); of a run of sizes only the last is drawn.

@@ -274,6 +274,19 @@ TEST_F(LayersWindowTest, ResizingKeepsWholeLinesAndOnlyTheLastOfARunCounts) {
     EXPECT_EQ(GetControlBounds(LayerWind.vScrollBar).bottom, 12 * 6 + 13);
 }
 
+// A report of a size the window no longer has (the window manager sized it again before the
+// program read it) is passed over: cut to whole lines and asked of the window manager, the
+// older size would undo the later one.
+TEST_F(LayersWindowTest, AReportOfASizeTheWindowNoLongerHasIsPassedOver) {
+    Open(10);
+    SizeWindow(LayerWind.window, kLayerWindowWidth + 15, 150); // the later size
+    DoGrow(LayerWind.window, kLayerWindowWidth + 15, 100);     // the earlier report
+    EXPECT_EQ(GetWindowContentRect(LayerWind.window).bottom, 150) << "the older size was asked for";
+    DoGrow(LayerWind.window, kLayerWindowWidth + 15, 150);
+    EXPECT_EQ(LayerWind.content.bottom, 12 * 10 + 27);
+    EXPECT_EQ(GetWindowContentRect(LayerWind.window).bottom, 12 * 10 + 27);
+}
+
 // The window takes the height a window made now for the layers there are has, as layers go
 // (a removal) and come (any road, at the next idle pass); it kept the height of the layers it
 // opened with. A height the user gave it is kept as they come and go.
