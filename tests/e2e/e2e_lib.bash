@@ -242,24 +242,38 @@ program_load() {
 }
 # Sends the signal $1 to the program and waits until it ends (at most the waits' time-out);
 # sets SIGNAL_CPU_MS, the processor time its threads spent after the signal, and
-# SIGNAL_WALL_MS, the clock's time. The processor time is what a loaded machine does not
-# inflate: its clock also counts the time the program waits for a processor.
+# SIGNAL_WALL_MS, the clock's time, and SIGNAL_ASLEEP_MS, the time its main thread slept. The
+# processor time and the sleep are what a loaded machine does not inflate: its clock also
+# counts the time the program waits for a processor.
 signal_and_wait() {
-    local sig=$1 ticks0 ticks start_ns end_ns
+    local sig=$1 ticks0 ticks start_ns end_ns run0=0 queued0=0 run=0 queued=0 seen_us
     program_load
     ticks0=$LOAD_TICKS
     ticks=$ticks0
+    # The main thread's time on a processor and waiting for one, in nanoseconds (schedstat).
+    { read -r run0 queued0 _ < "/proc/$PID/schedstat"; } 2>/dev/null || true
+    run=$run0 queued=$queued0
     start_ns=$(date +%s%N)
+    seen_us=$((start_ns / 1000))
+    local start_us=$seen_us
     kill -s "$sig" "$PID"
     _signalled_gone() {
         program_load
         [ "$LOAD_TICKS" -gt 0 ] && ticks=$LOAD_TICKS
+        local r q
+        if { read -r r q _ < "/proc/$PID/schedstat"; } 2>/dev/null; then
+            run=$r queued=$q seen_us=${EPOCHREALTIME/./}
+        fi
         ! kill -0 "$PID" 2>/dev/null
     }
     poll --any _signalled_gone || true
     end_ns=$(date +%s%N)
     SIGNAL_CPU_MS=$(((ticks - ticks0) * 10))
     SIGNAL_WALL_MS=$(((end_ns - start_ns) / 1000000))
+    # Up to the last look at the program, the time its main thread spent neither on a processor
+    # nor waiting for one: asleep, in a wait of its own (a loaded machine lengthens the other
+    # two, not this one).
+    SIGNAL_ASLEEP_MS=$(((seen_us - start_us) / 1000 - (run - run0 + queued - queued0) / 1000000))
 }
 # SIGTERM to the program ($1 names what it does, in the message): it must end with exit
 # status $2 (0 by default: a program at rest; 2 when the signal stops its work before it is

@@ -23,7 +23,7 @@ start() {
 }
 
 # Sends the signal $1 and checks that the program ends with the exit status $3 (0 by
-# default); $2 says what was on screen. Sets SIGNAL_CPU_MS and SIGNAL_WALL_MS
+# default); $2 says what was on screen. Sets SIGNAL_CPU_MS, SIGNAL_WALL_MS and SIGNAL_ASLEEP_MS
 # (signal_and_wait).
 signal_ends() {
     local sig=$1 what=$2 want=${3:-0} rc=0
@@ -101,22 +101,35 @@ rm -f "$WORK/usrstuff/Default.prf" "$WORK/usrstuff/recfiles.ini"
 exec {HOLDER}< "$WORK/usrstuff"
 flock -x -n "$HOLDER" || fail "the lock of usrstuff cannot be taken"
 # Whether the program holds usrstuff open as a folder to lock (open for reading, not as a mere
-# path: the start looks at its folders through such paths).
+# path: the start looks at its folders through such paths, and opens it so for a moment). The
+# look uses no other process (the shell's own tests and reads): it must see the wait within
+# its five seconds on the clock, also on a loaded machine, where each process started takes
+# its time.
 waits_for_lock() {
-    local fd flags
+    local fd key value flags
     for fd in /proc/"$PID"/fd/*; do
-        [ "$(readlink "$fd" 2>/dev/null)" = "$WORK/usrstuff" ] || continue
-        flags=$(awk '/^flags:/ {print $2}' "/proc/$PID/fdinfo/${fd##*/}" 2>/dev/null) || continue
+        [[ $fd -ef $WORK/usrstuff ]] || continue
+        flags=""
+        { while read -r key value; do
+            [ "$key" = flags: ] && flags=$value && break
+        done < "/proc/$PID/fdinfo/${fd##*/}"; } 2>/dev/null
         [ -n "$flags" ] && [ $((8#$flags & 8#10000000)) -eq 0 ] && return 0
     done
     return 1
 }
 waits_for_lock_still() { waits_for_lock && sleep 0.2 && waits_for_lock; }
 start "$WORK/1ubi.pdb.gz" {HOLDER}<&-
+# The menu bar shows once the program has set its signals' handlers up, before the load.
+wait_window '^Ormex$' > /dev/null || fail "the menu bar did not appear"
 poll waits_for_lock_still || fail "the program never waited for the lock of usrstuff"
 signal_ends TERM "the lock wait" 2
-# Two seconds is the program's target; what is asserted is that it did not wait out the lock.
-[ "$SIGNAL_WALL_MS" -lt 5000 ] || fail "the lock wait: TERM took $SIGNAL_WALL_MS ms"
+# Two seconds is the program's target; what is asserted is that it did not wait out the lock
+# (five seconds): its main thread slept less than half of that after the signal. The clock
+# alone also counts the waits for a processor of a loaded machine (5 s on the clock for
+# 1.8 s of processor time at load 16 on 8 cores).
+echo "the lock wait: the main thread slept $SIGNAL_ASLEEP_MS ms after TERM"
+[ "$SIGNAL_ASLEEP_MS" -lt 2500 ] ||
+    fail "the lock wait: the program slept $SIGNAL_ASLEEP_MS ms after TERM (it waited for the lock)"
 [ -e "$WORK/usrstuff/recfiles.ini" ] && fail "the lock wait: the recent files were written without the lock"
 if ls -d "$WORK"/temp/run-* > /dev/null 2>&1; then fail "the lock wait: the temporary folder is left"; fi
 exec {HOLDER}<&-
