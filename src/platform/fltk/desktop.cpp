@@ -829,16 +829,22 @@ class DesktopBackend : public PlatformBackend {
                            w->maxWidth, w->maxHeight);
             // FLTK's hints have no base size: the steps go in beside them.
             if (!fl_display || !fw->shown() || fw->parent() || !HasSizeSteps(w)) return;
-            XSizeHints *hints = XAllocSizeHints();
-            if (!hints) return;
-            long supplied = 0;
-            if (!XGetWMNormalHints(fl_display, fl_xid(fw), hints, &supplied)) hints->flags = 0;
-            AddSizeSteps(w, hints);
-            XSetWMNormalHints(fl_display, fl_xid(fw), hints);
-            XFree(hints);
+            EditNormalHints(fl_xid(fw), [w](XSizeHints *hints) { AddSizeSteps(w, hints); });
         } else {
             fw->size_range(fw->w(), fw->h(), fw->w(), fw->h());
         }
+    }
+
+    // Reads the window's WM_NORMAL_HINTS (none: no flags), lets `change` alter them and sets
+    // them again: what FLTK put there stays unless changed.
+    template <typename Change> static void EditNormalHints(::Window xid, Change change) {
+        XSizeHints *hints = XAllocSizeHints();
+        if (!hints) return;
+        long supplied = 0;
+        if (!XGetWMNormalHints(fl_display, xid, hints, &supplied)) hints->flags = 0;
+        change(hints);
+        XSetWMNormalHints(fl_display, xid, hints);
+        XFree(hints);
     }
 
     static bool HasSizeSteps(const PlatformWindow *w) {
@@ -866,17 +872,13 @@ class DesktopBackend : public PlatformBackend {
         if (fw->gravitySet || !fl_display || !fw->shown() || fw->parent()) return;
         fw->gravitySet = true;
         const Window xid = fl_xid(fw);
-        XSizeHints *hints = XAllocSizeHints();
-        if (!hints) return;
-        long supplied = 0;
-        if (!XGetWMNormalHints(fl_display, xid, hints, &supplied)) hints->flags = 0;
-        hints->flags |= PWinGravity | USPosition;
-        hints->win_gravity = StaticGravity;
-        hints->x = x;
-        hints->y = y;
-        AddSizeSteps(fw->Model(), hints);
-        XSetWMNormalHints(fl_display, xid, hints);
-        XFree(hints);
+        EditNormalHints(xid, [fw, x, y](XSizeHints *hints) {
+            hints->flags |= PWinGravity | USPosition;
+            hints->win_gravity = StaticGravity;
+            hints->x = x;
+            hints->y = y;
+            AddSizeSteps(fw->Model(), hints);
+        });
         XMoveWindow(fl_display, xid, x, y);
         XFlush(fl_display);
         fw->BeginPlacement();
