@@ -463,14 +463,6 @@ bool RenameToFreeName(int folder, const std::string &from, const std::string &to
     return unlinkat(folder, from.c_str(), 0) == 0;
 }
 
-// Puts `from` in the place of `to` in the folder, as a rename would, over a regular file (or a
-// free name) only. The system has no rename that refuses to replace a link, so the two names
-// are exchanged (one step: `to` never stands empty) and what came out is looked at: a regular
-// file is the file replaced and is removed; anything else (a link, a folder, a pipe or a
-// device put at the name since the save looked at it) is exchanged back at once and the
-// rename fails (ELOOP, EISDIR, EPERM). A free name is taken only while it is free (another
-// look when something took it meanwhile). A file system without the exchange (EINVAL) gets a
-// plain rename, which replaces whatever stands at the name at that instant.
 // Removes the staging file `name` of the folder: only a regular file, which is what the
 // program stages; a link or folder there came out of an exchange with the target that could
 // not be taken back (someone else's, moved by the save) and stays.
@@ -481,6 +473,14 @@ void RemoveStagingFile(int folder, const std::string &name) {
         unlinkat(folder, name.c_str(), 0);
 }
 
+// Puts `from` in the place of `to` in the folder, as a rename would, over a regular file (or a
+// free name) only. The system has no rename that refuses to replace a link, so the two names
+// are exchanged (one step: `to` never stands empty) and what came out is looked at: a regular
+// file is the file replaced and is removed; anything else (a link, a folder, a pipe or a
+// device put at the name since the save looked at it) is exchanged back at once and the
+// rename fails (ELOOP, EISDIR, EPERM). A free name is taken only while it is free (another
+// look when something took it meanwhile). A file system without the exchange (EINVAL) gets a
+// plain rename, which replaces whatever stands at the name at that instant.
 bool RenameOverRegularFile(int folder, const std::string &from, const std::string &to) {
     for (int tries = 0; tries < 8; ++tries) {
         if (renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_EXCHANGE) == 0) {

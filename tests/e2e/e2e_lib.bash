@@ -246,7 +246,7 @@ program_load() {
 # processor time and the sleep are what a loaded machine does not inflate: its clock also
 # counts the time the program waits for a processor.
 signal_and_wait() {
-    local sig=$1 ticks0 ticks start_ns end_ns run0=0 queued0=0 run=0 queued=0 seen_us
+    local sig=$1 ticks0 ticks start_ns end_ns run0=0 queued0=0 run=0 queued=0 start_us seen_us
     program_load
     ticks0=$LOAD_TICKS
     ticks=$ticks0
@@ -254,8 +254,8 @@ signal_and_wait() {
     { read -r run0 queued0 _ < "/proc/$PID/schedstat"; } 2>/dev/null || true
     run=$run0 queued=$queued0
     start_ns=$(date +%s%N)
-    seen_us=$((start_ns / 1000))
-    local start_us=$seen_us
+    start_us=$((start_ns / 1000))
+    seen_us=$start_us
     kill -s "$sig" "$PID"
     _signalled_gone() {
         program_load
